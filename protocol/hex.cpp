@@ -1,0 +1,68 @@
+#include "protocol/hex.h"
+
+namespace protocol {
+namespace {
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+int digitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+std::string hexDigits(std::int32_t n)
+{
+    std::string text;
+    while (n > 0) {
+        text.insert(text.begin(), kDigits[n % 16]);
+        n /= 16;
+    }
+    return text;
+}
+
+std::string hexPair(std::int32_t n)
+{
+    const std::string joined = "00" + hexDigits(n);
+    return joined.substr(joined.size() - 2);
+}
+
+void appendHexBytes(std::string &out, const std::uint8_t *bytes, std::size_t count)
+{
+    const std::size_t start = out.size();
+    out.resize(start + 2 * count);
+    char *p = out.data() + start;
+    for (std::size_t i = 0; i < count; ++i) {
+        *p++ = kDigits[bytes[i] >> 4];
+        *p++ = kDigits[bytes[i] & 0x0F];
+    }
+}
+
+std::string hexBytes(const std::uint8_t *bytes, std::size_t count)
+{
+    std::string out;
+    appendHexBytes(out, bytes, count);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> parseHexPairs(std::string_view text)
+{
+    if (text.empty() || text.size() % 2 != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(text.size() / 2);
+    for (std::size_t p = 0; p < bytes.size(); ++p) {
+        const int high = digitValue(text[2 * p]);
+        const int low = digitValue(text[2 * p + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[p] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return bytes;
+}
+
+} // namespace protocol

@@ -1,0 +1,40 @@
+// Error numbers the serial control reports when a port cannot be opened or is lost.
+//
+//   8002  no such device: the port number maps to no device, or the node is missing
+//   8005  the port is held: another program or another instance has it open (lock
+//         file or exclusive-open refusal), or this control already has it open
+//   8012  the node exists but cannot be used as a serial port, or it rejects the
+//         line settings
+//     70  permission denied on the device node (e.g. not in the dialout group)
+//   8090  the open port went away (adapter unplugged, far end hung up, write or
+//         read failed because the device is gone)
+#pragma once
+
+#include <QSerialPort>
+
+namespace serial {
+
+namespace err {
+constexpr int kNone = 0;
+constexpr int kInvalidPort = 8002;
+constexpr int kPortAlreadyOpen = 8005;
+constexpr int kDeviceNotOpen = 8012;
+constexpr int kPermissionDenied = 70;
+constexpr int kPortLost = 8090;
+} // namespace err
+
+// What the control found out about the device node before asking QSerialPort.
+struct NodeProbe {
+    bool exists = false;
+    bool isCharDevice = false;
+    bool readWriteAllowed = false;
+};
+NodeProbe probeNode(const QString &path);
+
+// Error number for a failed open. qtError is QSerialPort's error after
+// open() failed, or NoError when the probe alone already rules the port out.
+// QSerialPort reports both a refused lock and a permission problem as
+// PermissionError; the probe tells them apart.
+int openErrorNumber(const NodeProbe &probe, QSerialPort::SerialPortError qtError);
+
+} // namespace serial

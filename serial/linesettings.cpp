@@ -1,0 +1,76 @@
+#include "serial/linesettings.h"
+
+#include <QStringList>
+
+namespace serial {
+
+std::optional<LineSettings> LineSettings::parse(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 4)
+        return std::nullopt;
+    LineSettings s;
+    bool ok = false;
+    s.baudRate = fields[0].toInt(&ok);
+    if (!ok || s.baudRate <= 0 || fields[0].startsWith(QLatin1Char('+')))
+        return std::nullopt;
+
+    const QString parity = fields[1].toLower();
+    if (parity == QLatin1String("n"))
+        s.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("e"))
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("o"))
+        s.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("m"))
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("s"))
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return std::nullopt;
+
+    const QString data = fields[2];
+    if (data == QLatin1String("5"))
+        s.dataBits = QSerialPort::Data5;
+    else if (data == QLatin1String("6"))
+        s.dataBits = QSerialPort::Data6;
+    else if (data == QLatin1String("7"))
+        s.dataBits = QSerialPort::Data7;
+    else if (data == QLatin1String("8"))
+        s.dataBits = QSerialPort::Data8;
+    else
+        return std::nullopt;
+
+    const QString stop = fields[3];
+    if (stop == QLatin1String("1"))
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return std::nullopt;
+    return s;
+}
+
+QString LineSettings::toString() const
+{
+    QChar parityLetter = QLatin1Char('n');
+    switch (parity) {
+    case QSerialPort::EvenParity: parityLetter = QLatin1Char('e'); break;
+    case QSerialPort::OddParity: parityLetter = QLatin1Char('o'); break;
+    case QSerialPort::MarkParity: parityLetter = QLatin1Char('m'); break;
+    case QSerialPort::SpaceParity: parityLetter = QLatin1Char('s'); break;
+    default: break;
+    }
+    const QString stop = stopBits == QSerialPort::OneStop         ? QStringLiteral("1")
+                         : stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5")
+                                                                   : QStringLiteral("2");
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(baudRate)
+        .arg(parityLetter)
+        .arg(static_cast<int>(dataBits))
+        .arg(stop);
+}
+
+} // namespace serial

@@ -1,0 +1,22 @@
+// Line settings as text, "9600,n,8,1": baud, parity letter, data bits, stop bits.
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+#include <optional>
+
+namespace serial {
+
+struct LineSettings {
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    // Accepts any positive baud rate, parity n/e/o/m/s (either case), data
+    // bits 5 to 8 and stop bits 1, 1.5 or 2. No blanks.
+    static std::optional<LineSettings> parse(const QString &text);
+    QString toString() const;
+};
+
+} // namespace serial

@@ -1,0 +1,145 @@
+#include "serial/serialcontrol.h"
+
+#include <QFileInfo>
+
+#include "serial/errornumbers.h"
+#include "serial/portmap.h"
+
+namespace serial {
+namespace {
+// How often an open port checks that its device node is still there. Some
+// adapters vanish without the read side ever reporting an error.
+constexpr int kPresenceCheckMs = 500;
+
+QSerialPort::FlowControl flowControlFor(int handshaking)
+{
+    switch (handshaking) {
+    case kHandshakeXonXoff: return QSerialPort::SoftwareControl;
+    case kHandshakeRtsCts: return QSerialPort::HardwareControl;
+    default: return QSerialPort::NoFlowControl;
+    }
+}
+} // namespace
+
+SerialControl::SerialControl(QObject *parent) : QObject(parent)
+{
+    m_settings = *LineSettings::parse(m_settingsText);
+    m_resolver = [map = PortMap()](int port) { return map.devicePath(port); };
+    m_presenceCheck.setInterval(kPresenceCheckMs);
+
+    connect(&m_port, &QSerialPort::readyRead, this, [this] { raise(kEvReceive); });
+    connect(&m_port, &QSerialPort::bytesWritten, this, [this] {
+        if (m_port.bytesToWrite() == 0)
+            raise(kEvSend);
+    });
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialControl::onErrorOccurred);
+    connect(&m_presenceCheck, &QTimer::timeout, this, &SerialControl::checkDevicePresent);
+}
+
+SerialControl::~SerialControl()
+{
+    closePort();
+}
+
+bool SerialControl::setSettings(const QString &settings)
+{
+    const auto parsed = LineSettings::parse(settings);
+    if (!parsed)
+        return false;
+    m_settings = *parsed;
+    m_settingsText = settings;
+    return true;
+}
+
+QString SerialControl::deviceForPort(int port) const
+{
+    return m_resolver ? m_resolver(port) : QString();
+}
+
+int SerialControl::openPort()
+{
+    if (m_port.isOpen())
+        return err::kPortAlreadyOpen;
+    const QString device = deviceForPort(m_commPort);
+    if (device.isEmpty())
+        return err::kInvalidPort;
+    const NodeProbe probe = probeNode(device);
+    if (const int early = openErrorNumber(probe, QSerialPort::NoError); early != err::kNone)
+        return early;
+
+    m_port.setPortName(device);
+    m_port.setBaudRate(m_settings.baudRate);
+    m_port.setDataBits(m_settings.dataBits);
+    m_port.setParity(m_settings.parity);
+    m_port.setStopBits(m_settings.stopBits);
+    m_port.setFlowControl(flowControlFor(m_handshaking));
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const int number = openErrorNumber(probe, m_port.error());
+        m_port.clearError();
+        return number == err::kNone ? err::kDeviceNotOpen : number;
+    }
+    m_device = device;
+#ifdef Q_OS_UNIX
+    m_presenceCheck.start();
+#endif
+    return err::kNone;
+}
+
+void SerialControl::closePort()
+{
+    m_presenceCheck.stop();
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+}
+
+bool SerialControl::output(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    emit outputQueued(bytes);
+    if (m_port.write(bytes) != bytes.size()) {
+        if (m_port.isOpen())
+            losePort(m_port.errorString());
+        return false;
+    }
+    return true;
+}
+
+void SerialControl::raise(CommEvent event)
+{
+    m_commEvent = event;
+    emit onComm();
+    m_commEvent = kEvNone;
+}
+
+void SerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        // The device is gone (or reads hit end of file, which on a serial
+        // line means the same). Left open, the port would report this again
+        // and again at full speed.
+        if (m_port.isOpen())
+            losePort(m_port.errorString());
+        break;
+    default:
+        break;
+    }
+}
+
+void SerialControl::checkDevicePresent()
+{
+    if (m_port.isOpen() && !QFileInfo::exists(m_device))
+        losePort(QStringLiteral("device node vanished"));
+}
+
+void SerialControl::losePort(const QString &detail)
+{
+    closePort();
+    emit portLost(err::kPortLost, detail);
+}
+
+} // namespace serial

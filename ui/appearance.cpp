@@ -1,0 +1,103 @@
+#include "ui/appearance.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTranslator>
+
+#include "ui/controltable.h"
+
+namespace ui {
+namespace {
+
+// Song-style faces, best first, for systems without 宋体.
+const QStringList kSongStandIns = {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                                   QStringLiteral("Noto Serif CJK SC"),
+                                   QStringLiteral("Source Han Serif SC"),
+                                   QStringLiteral("AR PL UMing CN")};
+
+QCursor handCursor()
+{
+    return QCursor(Qt::PointingHandCursor);
+}
+
+bool showsHand(Kind kind)
+{
+    switch (kind) {
+    case Kind::PushButton:
+    case Kind::PictureButton:
+    case Kind::OptionButton:
+    case Kind::VScrollBar:
+    case Kind::DropDownList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QFont songFont(FontStyle style)
+{
+    QFont font(kSongFamily);
+    font.setStyleHint(QFont::Serif);
+    switch (style) {
+    case FontStyle::Song12Bold:
+        font.setPointSizeF(12);
+        font.setWeight(QFont::Bold);
+        break;
+    case FontStyle::Song10_5:
+    case FontStyle::Default:
+        font.setPointSizeF(10.5);
+        font.setWeight(QFont::Normal);
+        break;
+    }
+    return font;
+}
+
+void installApplicationLook(QApplication &app)
+{
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(kSongFamily)) {
+        QStringList present;
+        for (const QString &f : kSongStandIns) {
+            if (families.contains(f))
+                present << f;
+        }
+        if (!present.isEmpty())
+            QFont::insertSubstitutions(kSongFamily, present);
+    }
+
+    // The tool speaks Chinese whatever the user's locale: Qt's own texts too.
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+void applyAppearance(QWidget *control, const ControlRow &row)
+{
+    if (row.font != FontStyle::Default)
+        control->setFont(songFont(row.font));
+    if (showsHand(row.kind))
+        control->setCursor(handCursor());
+    if (row.font == FontStyle::Song12Bold) {
+        if (auto *box = qobject_cast<QLineEdit *>(control))
+            box->setAlignment(Qt::AlignCenter);
+    }
+    if (row.name == QLatin1String("Label8")) {
+        QPalette p = control->palette();
+        p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        control->setPalette(p);
+    }
+    if (auto *label = qobject_cast<QLabel *>(control))
+        label->setAutoFillBackground(false);
+}
+
+} // namespace ui

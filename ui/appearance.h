@@ -1,0 +1,26 @@
+// Fonts, colours, cursors and translations: how the window looks.
+#pragma once
+
+#include <QFont>
+
+class QApplication;
+class QWidget;
+
+namespace ui {
+
+struct ControlRow;
+enum class FontStyle;
+
+// The design's face is 宋体 (GB2312). Where no font of that name is
+// installed it is mapped to a Song-style face that is.
+inline const QString kSongFamily = QStringLiteral("宋体");
+QFont songFont(FontStyle style);
+
+// Once per process, before the window is built: Qt's own Chinese texts and
+// the font mapping.
+void installApplicationLook(QApplication &app);
+
+// Font, cursor, alignment and colour of one control as its row gives them.
+void applyAppearance(QWidget *control, const ControlRow &row);
+
+} // namespace ui

@@ -1,0 +1,424 @@
+#include "ui/mainwindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <map>
+
+#include "protocol/crc16.h"
+#include "protocol/hex.h"
+#include "serial/portmap.h"
+#include "ui/appearance.h"
+#include "ui/controltable.h"
+#include "ui/picturebutton.h"
+#include "ui/pro_pub.h"
+#include "ui/prompter.h"
+#include "ui/receivebox.h"
+#include "ui/texts.h"
+#include "ui/textbox.h"
+
+namespace ui {
+namespace {
+
+QWidget *createControl(const ControlRow &row, QWidget *container)
+{
+    switch (row.kind) {
+    case Kind::Frame:
+        return new QGroupBox(row.caption, container);
+    case Kind::Label:
+        return new QLabel(row.caption, container);
+    case Kind::DropDownList:
+        return new QComboBox(container);
+    case Kind::PushButton:
+        return new QPushButton(row.caption, container);
+    case Kind::PictureButton: {
+        auto *button = new PictureButton(container);
+        button->setText(row.caption);
+        return button;
+    }
+    case Kind::TextBox: {
+        auto *box = new TextBox(container);
+        box->setText(row.caption);
+        return box;
+    }
+    case Kind::ReceiveBox:
+        return new ReceiveBox(container);
+    case Kind::OptionButton:
+        return new QRadioButton(row.caption, container);
+    case Kind::VScrollBar: {
+        auto *bar = new QScrollBar(Qt::Vertical, container);
+        bar->setRange(row.minimum, row.maximum);
+        bar->setValue(row.value);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        return bar;
+    }
+    }
+    return nullptr;
+}
+
+bool takesFocus(Kind kind)
+{
+    return kind != Kind::Frame && kind != Kind::Label;
+}
+
+template <typename T> T *child(QWidget *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    Q_ASSERT_X(w, "MainWindow", qPrintable(name));
+    return w;
+}
+
+std::string toStd(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
+    : QWidget(parent),
+      m_prompter(prompter ? std::move(prompter) : std::make_unique<MessageBoxPrompter>()),
+      m_endProgram([] { QCoreApplication::exit(0); })
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(texts::kWindowTitle);
+    resize(10200 / kTwipsPerPixel, 7845 / kTwipsPerPixel);
+    buildControls();
+    connectHandlers();
+    load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    std::map<QString, QWidget *> containers{{QString(), this}};
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    for (const ControlRow &row : controlTable()) {
+        QWidget *container = containers.at(row.container);
+        QWidget *w = createControl(row, container);
+        w->setObjectName(row.name);
+        w->setGeometry(row.left / kTwipsPerPixel, row.top / kTwipsPerPixel,
+                       row.width / kTwipsPerPixel, row.height / kTwipsPerPixel);
+        applyAppearance(w, row);
+        w->setEnabled(row.enabled);
+        w->setVisible(row.visible);
+        if (row.kind == Kind::Frame)
+            containers[row.name] = w;
+        if (takesFocus(row.kind))
+            tabOrder.emplace_back(row.tab, w);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+
+    Controls &c = m_controls;
+    c.serialSettings = child<QGroupBox>(this, QStringLiteral("串口设置"));
+    c.Combo_CKH = child<QComboBox>(this, QStringLiteral("Combo_CKH"));
+    c.Combo_BTL = child<QComboBox>(this, QStringLiteral("Combo_BTL"));
+    c.Combo_SJW = child<QComboBox>(this, QStringLiteral("Combo_SJW"));
+    c.Combo_TZW = child<QComboBox>(this, QStringLiteral("Combo_TZW"));
+    c.Label8 = child<QLabel>(this, QStringLiteral("Label8"));
+    c.Com_Open = child<QPushButton>(this, QStringLiteral("Com_Open"));
+    c.Com_Close = child<QPushButton>(this, QStringLiteral("Com_Close"));
+    c.Txt_Send = child<TextBox>(this, QStringLiteral("Txt_Send"));
+    c.Rev_Data = child<ReceiveBox>(this, QStringLiteral("Rev_Data"));
+    c.Frm_Cmd_02 = child<QGroupBox>(this, QStringLiteral("Frm_Cmd_02"));
+    c.Txt_Adr_01 = child<TextBox>(this, QStringLiteral("Txt_Adr_01"));
+    c.Txt_Adr_02 = child<TextBox>(this, QStringLiteral("Txt_Adr_02"));
+    c.VScroll_01 = child<QScrollBar>(this, QStringLiteral("VScroll_01"));
+    c.VScroll_02 = child<QScrollBar>(this, QStringLiteral("VScroll_02"));
+    for (int k = 0; k < 8; ++k)
+        c.Txt_Opt[k] = child<QRadioButton>(this, indexedName("Txt_Opt", k));
+    for (int k = 1; k <= 15; ++k) {
+        c.Txt_ID[k] = child<TextBox>(this, indexedName("Txt_ID", k));
+        c.VS_ID[k] = child<QScrollBar>(this, indexedName("VS_ID", k));
+    }
+    for (int k = 0; k < 6; ++k)
+        c.SG_Cmd[k] = child<QPushButton>(this, indexedName("SG_Cmd", k));
+    for (int k = 1; k <= 8; ++k)
+        c.V2_Cmd[k] = child<QPushButton>(this, indexedName("V2_Cmd", k));
+    c.Comm_Exit = child<PictureButton>(this, QStringLiteral("Comm_Exit"));
+
+    c.Txt_Opt[3]->setChecked(true);
+    c.Label8->adjustSize();
+    c.Combo_TZW->setFocus();
+}
+
+void MainWindow::connectHandlers()
+{
+    Controls &c = m_controls;
+    for (int k = 0; k < 6; ++k)
+        connect(c.SG_Cmd[k], &QPushButton::clicked, this, [this, k] { SG_Cmd_Click(k); });
+    for (int k = 1; k <= 8; ++k)
+        connect(c.V2_Cmd[k], &QPushButton::clicked, this, [this, k] { V2_Cmd_Click(k); });
+    connect(c.Com_Open, &QPushButton::clicked, this, &MainWindow::Com_Open_Click);
+    connect(c.Com_Close, &QPushButton::clicked, this, &MainWindow::Com_Close_Click);
+    connect(c.Comm_Exit, &QPushButton::clicked, this, &MainWindow::Comm_Exit_Click);
+    connect(c.VScroll_01, &QScrollBar::valueChanged, this, &MainWindow::VScroll_01_Change);
+    connect(c.VScroll_02, &QScrollBar::valueChanged, this, &MainWindow::VScroll_02_Change);
+    for (int k = 1; k <= 15; ++k)
+        connect(c.VS_ID[k], &QScrollBar::valueChanged, this, [this, k] { VS_ID_Change(k); });
+    connect(&m_comm, &serial::SerialControl::onComm, this, &MainWindow::MSComm1_OnComm);
+    connect(&m_comm, &serial::SerialControl::portLost, this, &MainWindow::MSComm1_PortLost);
+}
+
+void MainWindow::load()
+{
+    Controls &c = m_controls;
+    for (int i = serial::kFirstPort; i <= serial::kLastPort; ++i)
+        c.Combo_CKH->addItem(serial::PortMap::portName(i));
+    for (int rate : protocol::kBaudRates)
+        c.Combo_BTL->addItem(QString::number(rate));
+    c.Combo_SJW->addItem(QStringLiteral("8"));
+    c.Combo_TZW->addItem(QStringLiteral("1"));
+    c.Combo_CKH->setCurrentIndex(c.Combo_CKH->findText(QStringLiteral("COM1")));
+    c.Combo_BTL->setCurrentIndex(c.Combo_BTL->findText(QStringLiteral("9600")));
+    c.Combo_SJW->setCurrentIndex(c.Combo_SJW->findText(QStringLiteral("8")));
+    c.Combo_TZW->setCurrentIndex(c.Combo_TZW->findText(QStringLiteral("1")));
+    refreshPortTooltips();
+}
+
+void MainWindow::refreshPortTooltips()
+{
+    QComboBox *list = m_controls.Combo_CKH;
+    for (int i = 0; i < list->count(); ++i) {
+        const QString device = m_comm.deviceForPort(i + serial::kFirstPort);
+        list->setItemData(i, device.isEmpty() ? QStringLiteral("（无对应设备）") : device,
+                          Qt::ToolTipRole);
+    }
+}
+
+void MainWindow::setPortStateText(const QString &text)
+{
+    m_controls.Label8->setText(text);
+    m_controls.Label8->adjustSize();
+}
+
+// ---- Port --------------------------------------------------------------
+
+void MainWindow::Comm_Close()
+{
+    Controls &c = m_controls;
+    if (m_comm.portOpen())
+        m_comm.closePort();
+    for (QComboBox *list : {c.Combo_CKH, c.Combo_BTL, c.Combo_SJW, c.Combo_TZW})
+        list->setEnabled(true);
+    setPortStateText(texts::kPortClosed);
+    c.Com_Open->setEnabled(true);
+    c.Com_Close->setEnabled(false);
+}
+
+void MainWindow::Com_Open_Click()
+{
+    Pro_Pub::Comm_Open(*this);
+}
+
+void MainWindow::Com_Close_Click()
+{
+    m_controls.Frm_Cmd_02->setVisible(false);
+    if (m_comm.portOpen())
+        m_comm.closePort();
+    Comm_Close();
+}
+
+void MainWindow::MSComm1_PortLost(int errorNumber)
+{
+    // The control has closed the port already; show the closed state before
+    // telling the operator, so nothing can be pressed on a dead port.
+    m_controls.Frm_Cmd_02->setVisible(false);
+    Comm_Close();
+    m_prompter->serialError(this, texts::serialErrorMessage(errorNumber));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Leaving by the title bar must not keep the device or its lock.
+    if (m_comm.portOpen())
+        m_comm.closePort();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::Comm_Exit_Click()
+{
+    Comm_Close();
+    m_endProgram();
+}
+
+// ---- Spinners ----------------------------------------------------------
+
+void MainWindow::VScroll_01_Change()
+{
+    m_controls.Txt_Adr_01->setText(
+        (QStringLiteral("0000") + QString::number(m_controls.VScroll_01->value())).right(3));
+}
+
+void MainWindow::VScroll_02_Change()
+{
+    m_controls.Txt_Adr_02->setText(
+        (QStringLiteral("0000") + QString::number(m_controls.VScroll_02->value())).right(3));
+}
+
+void MainWindow::VS_ID_Change(int index)
+{
+    m_controls.Txt_ID[index]->setText(QString::number(m_controls.VS_ID[index]->value()));
+}
+
+// ---- Commands ----------------------------------------------------------
+
+void MainWindow::clearTexts()
+{
+    m_controls.Rev_Data->clearText();
+    m_controls.Txt_Send->clear();
+}
+
+std::optional<std::uint8_t> MainWindow::currentAddress() const
+{
+    return protocol::byteFromDecimalText(toStd(m_controls.Txt_Adr_01->text()));
+}
+
+int MainWindow::selectedBaudCode() const
+{
+    int code = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (m_controls.Txt_Opt[k]->isChecked())
+            code = k;
+    }
+    return code;
+}
+
+void MainWindow::SG_Cmd_Click(std::int16_t index)
+{
+    clearTexts();
+    const auto address = currentAddress();
+    if (!address || index < 0 || index >= protocol::kModeCount)
+        return;
+    sendFrame(protocol::setModeFrame(*address, static_cast<protocol::Mode>(index)));
+}
+
+void MainWindow::V2_Cmd_Click(std::int16_t index)
+{
+    clearTexts();
+    Controls &c = m_controls;
+    switch (index) {
+    case 1:
+    case 2:
+    case 3: {
+        static const protocol::Maintenance commands[] = {protocol::Maintenance::ReadParameters,
+                                                         protocol::Maintenance::RestoreDefaults,
+                                                         protocol::Maintenance::Reset};
+        c.Txt_Send->setText(QString::fromStdString(protocol::maintenanceText(commands[index - 1])));
+        Comm_Send();
+        return;
+    }
+    case 5: {
+        QStringList digits;
+        protocol::IdDigits id{};
+        for (int k = 1; k <= 15; ++k) {
+            digits << c.Txt_ID[k]->text();
+            const auto digit = protocol::digitFromText(toStd(c.Txt_ID[k]->text()));
+            if (!digit)
+                return;
+            id[k - 1] = *digit;
+        }
+        if (!m_prompter->confirm(this, texts::confirmIdMessage(digits)))
+            return;
+        if (const auto address = currentAddress())
+            sendFrame(protocol::writeIdFrame(*address, id));
+        return;
+    }
+    case 7: {
+        if (!m_prompter->confirm(this, texts::confirmAddressMessage(c.Txt_Adr_01->text(),
+                                                                     c.Txt_Adr_02->text())))
+            return;
+        const auto address = currentAddress();
+        const auto next = protocol::byteFromDecimalText(toStd(c.Txt_Adr_02->text()));
+        if (address && next)
+            sendFrame(protocol::writeAddressFrame(*address, *next));
+        return;
+    }
+    case 8: {
+        const int code = selectedBaudCode();
+        if (!m_prompter->confirm(this, texts::confirmBaudMessage(c.Txt_Opt[code]->text())))
+            return;
+        if (const auto address = currentAddress())
+            sendFrame(protocol::writeBaudFrame(*address, static_cast<std::uint8_t>(code)));
+        return;
+    }
+    case 4:
+        if (const auto address = currentAddress())
+            sendFrame(protocol::readIdFrame(*address));
+        return;
+    case 6:
+        if (const auto address = currentAddress())
+            sendFrame(protocol::readAddressFrame(*address));
+        return;
+    default:
+        return;
+    }
+}
+
+void MainWindow::sendFrame(const protocol::Bytes &frame)
+{
+    for (std::uint8_t byte : frame)
+        appendSendText(Pro_Pub::Dec_Hex2(byte));
+    crc16(frame, static_cast<std::int16_t>(frame.size() - 1));
+    Comm_Send();
+}
+
+void MainWindow::appendSendText(const QString &digits)
+{
+    m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + digits);
+}
+
+void MainWindow::crc16(const protocol::Bytes &cmdstring, std::int16_t j)
+{
+    // Never read past the frame, whatever j says.
+    const std::size_t covered = j < 0 ? 0 : std::min<std::size_t>(j + 1, cmdstring.size());
+    const std::uint16_t r = protocol::crc16Modbus(cmdstring.data(), covered);
+    appendSendText(Pro_Pub::Dec_Hex2(r & 0xFF));
+    appendSendText(Pro_Pub::Dec_Hex2(r >> 8));
+}
+
+// ---- Line --------------------------------------------------------------
+
+void MainWindow::Comm_Send()
+{
+    const auto bytes = protocol::parseHexPairs(toStd(m_controls.Txt_Send->text()));
+    if (!bytes)
+        return;
+    m_comm.output(QByteArray(reinterpret_cast<const char *>(bytes->data()),
+                             static_cast<qsizetype>(bytes->size())));
+}
+
+void MainWindow::MSComm1_OnComm()
+{
+    if (m_comm.commEvent() != serial::kEvReceive)
+        return;
+    // A lone byte waits for company: it is taken, first, by the next event
+    // that finds more.
+    if (m_comm.inBufferCount() == 1)
+        return;
+    appendReceived(m_comm.input());
+}
+
+void MainWindow::appendReceived(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    std::string hex;
+    protocol::appendHexBytes(hex, reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                             static_cast<std::size_t>(bytes.size()));
+    m_controls.Rev_Data->append(QByteArrayView(hex.data(), static_cast<qsizetype>(hex.size())));
+}
+
+} // namespace ui

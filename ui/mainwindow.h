@@ -1,0 +1,119 @@
+// The window "main": every control, the command handlers, the port buttons,
+// the receive handler and the spinners.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "protocol/commands.h"
+#include "serial/serialcontrol.h"
+#include "ui/prompter.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace ui {
+
+class PictureButton;
+class Prompter;
+class ReceiveBox;
+class TextBox;
+
+// The controls by name, for the handlers and the shared routines.
+struct Controls {
+    QGroupBox *serialSettings = nullptr; // "串口设置"
+    QComboBox *Combo_CKH = nullptr;
+    QComboBox *Combo_BTL = nullptr;
+    QComboBox *Combo_SJW = nullptr;
+    QComboBox *Combo_TZW = nullptr;
+    QLabel *Label8 = nullptr;
+    QPushButton *Com_Open = nullptr;
+    QPushButton *Com_Close = nullptr;
+    TextBox *Txt_Send = nullptr;
+    ReceiveBox *Rev_Data = nullptr;
+    QGroupBox *Frm_Cmd_02 = nullptr;
+    TextBox *Txt_Adr_01 = nullptr;
+    TextBox *Txt_Adr_02 = nullptr;
+    QScrollBar *VScroll_01 = nullptr;
+    QScrollBar *VScroll_02 = nullptr;
+    std::array<QRadioButton *, 8> Txt_Opt{};
+    std::array<TextBox *, 16> Txt_ID{};     // 1 to 15
+    std::array<QScrollBar *, 16> VS_ID{};   // 1 to 15
+    std::array<QPushButton *, 6> SG_Cmd{};  // 0 to 5
+    std::array<QPushButton *, 9> V2_Cmd{};  // 1 to 8
+    PictureButton *Comm_Exit = nullptr;
+};
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // The prompter answers confirmations and shows serial errors; the
+    // default shows message boxes.
+    explicit MainWindow(std::unique_ptr<Prompter> prompter = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Closes the port if it is open and shows the closed state; leaves the
+    // command frame as it is.
+    void Comm_Close();
+    // Appends the CRC-16/MODBUS of cmdstring[0..j], low byte first, to the
+    // send text. j = -1 covers nothing.
+    void crc16(const protocol::Bytes &cmdstring, std::int16_t j);
+
+    Controls &controls() { return m_controls; }
+    serial::SerialControl &MSComm1() { return m_comm; }
+    Prompter &prompter() { return *m_prompter; }
+
+    // What ending the program does; quits the event loop unless replaced.
+    void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
+
+    // Shows the port state text, sized to fit.
+    void setPortStateText(const QString &text);
+    // Refreshes the device each port entry opens, shown as its tooltip.
+    void refreshPortTooltips();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void load();
+    void connectHandlers();
+
+    void SG_Cmd_Click(std::int16_t index);
+    void V2_Cmd_Click(std::int16_t index);
+    void Com_Open_Click();
+    void Com_Close_Click();
+    void Comm_Exit_Click();
+    void MSComm1_OnComm();
+    void MSComm1_PortLost(int errorNumber);
+    void VScroll_01_Change();
+    void VScroll_02_Change();
+    void VS_ID_Change(int index);
+
+    // Clears the receive text, then the send text.
+    void clearTexts();
+    // Appends the frame's bytes as hex pairs, then its checksum, and sends.
+    void sendFrame(const protocol::Bytes &frame);
+    void appendSendText(const QString &digits);
+    void Comm_Send();
+    // Every append to the receive text goes through here.
+    void appendReceived(const QByteArray &bytes);
+
+    std::optional<std::uint8_t> currentAddress() const;
+    int selectedBaudCode() const;
+
+    serial::SerialControl m_comm;
+    std::unique_ptr<Prompter> m_prompter;
+    Controls m_controls;
+    std::function<void()> m_endProgram;
+};
+
+} // namespace ui

@@ -1,0 +1,35 @@
+// The window's one way of asking the operator something: tests answer
+// through their own Prompter instead of modal boxes.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
+namespace ui {
+
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+    // Modal question titled "询问"; true only for Yes.
+    virtual bool confirm(QWidget *parent, const QString &message) = 0;
+    // Modal error box titled "串口错误" with one OK button.
+    virtual void serialError(QWidget *parent, const QString &message) = 0;
+};
+
+// Shows real message boxes.
+class MessageBoxPrompter : public Prompter
+{
+public:
+    bool confirm(QWidget *parent, const QString &message) override;
+    void serialError(QWidget *parent, const QString &message) override;
+};
+
+// The boxes MessageBoxPrompter shows, built but not yet shown.
+std::unique_ptr<QMessageBox> makeConfirmBox(QWidget *parent, const QString &message);
+std::unique_ptr<QMessageBox> makeSerialErrorBox(QWidget *parent, const QString &message);
+
+} // namespace ui

@@ -1,0 +1,30 @@
+// A single-line, read-only text box whose caret the operator can still place:
+// select and copy work, typing, pasting and deleting do not.
+#pragma once
+
+#include <QBasicTimer>
+#include <QLineEdit>
+
+namespace ui {
+
+class TextBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget *parent = nullptr);
+
+protected:
+    // QLineEdit draws no caret while read-only; this one does, blinking.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void restartBlink();
+
+    QBasicTimer m_blink;
+    bool m_caretShown = false;
+};
+
+} // namespace ui
