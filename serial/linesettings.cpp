@@ -1,6 +1,7 @@
 #include "serial/linesettings.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace serial {
 
@@ -10,9 +11,12 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
     if (fields.size() != 4)
         return std::nullopt;
     LineSettings s;
-    bool ok = false;
-    s.baudRate = fields[0].toInt(&ok);
-    if (!ok || s.baudRate <= 0 || fields[0].startsWith(QLatin1Char('+')))
+    const QString &baud = fields[0];
+    if (baud.isEmpty() || baud.size() > 9 ||
+        !std::all_of(baud.begin(), baud.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    s.baudRate = baud.toInt();
+    if (s.baudRate <= 0)
         return std::nullopt;
 
     const QString parity = fields[1].toLower();

@@ -1,0 +1,206 @@
+// The serial control on real pseudo-terminals: settings on the line, error
+// numbers for failed opens, one write per output, and a port that goes away.
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/resource.h>
+
+#include "serial/errornumbers.h"
+#include "serial/serialcontrol.h"
+#include "support/pty.h"
+
+using namespace serial;
+
+namespace {
+// A control whose port numbers all map to the given device.
+std::unique_ptr<SerialControl> controlFor(const QString &device)
+{
+    auto comm = std::make_unique<SerialControl>();
+    comm->setResolver([device](int) { return device; });
+    return comm;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+} // namespace
+
+class TestSerialControl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void settingsReachTheLine_data();
+    void settingsReachTheLine();
+    void unreadableSettingsAreRefused();
+    void openFailures_data();
+    void openFailures();
+    void portHeldElsewhereIs8005();
+    void errorNumbers_data();
+    void errorNumbers();
+    void outputIsOneExactWrite();
+    void hangUpLosesThePortOnceAndGoesQuiet();
+    void closeReleasesTheLock();
+};
+
+void TestSerialControl::settingsReachTheLine_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("speed");
+    QTest::newRow("9600,n,8,1") << "9600,n,8,1" << int(B9600);
+    QTest::newRow("115200,n,8,1") << "115200,n,8,1" << int(B115200);
+    QTest::newRow("1200,n,8,1") << "1200,n,8,1" << int(B1200);
+}
+
+void TestSerialControl::settingsReachTheLine()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, speed);
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QVERIFY(comm->setSettings(settings));
+    comm->setHandshaking(kHandshakeNone);
+    QCOMPARE(comm->openPort(), err::kNone);
+    QVERIFY(comm->portOpen());
+
+    const termios t = pty.slaveSettings();
+    QCOMPARE(int(cfgetospeed(&t)), speed);
+    QCOMPARE(int(cfgetispeed(&t)), speed);
+    QCOMPARE(int(t.c_cflag & CSIZE), int(CS8));
+    QVERIFY(!(t.c_cflag & PARENB));
+    QVERIFY(!(t.c_cflag & CSTOPB));
+    QVERIFY(!(t.c_cflag & CRTSCTS));
+    QVERIFY(!(t.c_iflag & (IXON | IXOFF)));
+    comm->closePort();
+    QVERIFY(!comm->portOpen());
+}
+
+void TestSerialControl::unreadableSettingsAreRefused()
+{
+    SerialControl comm;
+    QVERIFY(!comm.setSettings("9600,x,8,1"));
+    QVERIFY(!comm.setSettings("9600 ,n,8,1"));
+    QVERIFY(!comm.setSettings("9600,n,8"));
+    QCOMPARE(comm.settings(), QString("9600,n,8,1"));
+    QVERIFY(comm.setSettings("57600,e,7,2"));
+    QCOMPARE(comm.settings(), QString("57600,e,7,2"));
+}
+
+void TestSerialControl::openFailures_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("error");
+    QTest::newRow("no device at all") << "" << err::kInvalidPort;
+    QTest::newRow("missing node") << "/dev/alarm-tester-no-such-tty" << err::kInvalidPort;
+    QTest::newRow("character device, not a tty") << "/dev/null" << err::kDeviceNotOpen;
+    QTest::newRow("directory") << "/dev" << err::kDeviceNotOpen;
+}
+
+void TestSerialControl::openFailures()
+{
+    QFETCH(QString, device);
+    QFETCH(int, error);
+    auto comm = controlFor(device);
+    QCOMPARE(comm->openPort(), error);
+    QVERIFY(!comm->portOpen());
+}
+
+void TestSerialControl::portHeldElsewhereIs8005()
+{
+    testsupport::Pty pty;
+    auto first = controlFor(pty.slavePath());
+    auto second = controlFor(pty.slavePath());
+    QCOMPARE(first->openPort(), err::kNone);
+    QCOMPARE(second->openPort(), err::kPortAlreadyOpen);
+    QVERIFY(!second->portOpen());
+    // Opening what this control already holds is the same refusal.
+    QCOMPARE(first->openPort(), err::kPortAlreadyOpen);
+    QVERIFY(first->portOpen());
+}
+
+void TestSerialControl::errorNumbers_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("charDevice");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<int>("qtError");
+    QTest::addColumn<int>("number");
+    const int none = QSerialPort::NoError;
+    QTest::newRow("missing") << false << false << false << none << err::kInvalidPort;
+    QTest::newRow("not a device") << true << false << true << none << err::kDeviceNotOpen;
+    QTest::newRow("permission denied on the node")
+        << true << true << false << int(QSerialPort::PermissionError) << err::kPermissionDenied;
+    QTest::newRow("lock refused") << true << true << true << int(QSerialPort::PermissionError)
+                                  << err::kPortAlreadyOpen;
+    QTest::newRow("vanished meanwhile")
+        << true << true << true << int(QSerialPort::DeviceNotFoundError) << err::kInvalidPort;
+    QTest::newRow("settings rejected")
+        << true << true << true << int(QSerialPort::UnsupportedOperationError)
+        << err::kDeviceNotOpen;
+    QTest::newRow("usable") << true << true << true << none << err::kNone;
+}
+
+void TestSerialControl::errorNumbers()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, charDevice);
+    QFETCH(bool, allowed);
+    QFETCH(int, qtError);
+    QFETCH(int, number);
+    const NodeProbe probe{exists, charDevice, allowed};
+    QCOMPARE(openErrorNumber(probe, QSerialPort::SerialPortError(qtError)), number);
+}
+
+void TestSerialControl::outputIsOneExactWrite()
+{
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QVERIFY(!comm->output("x")); // closed: nothing goes anywhere
+    QCOMPARE(comm->openPort(), err::kNone);
+    QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
+    const QByteArray frame = QByteArray::fromHex("A00AAA0A");
+    QVERIFY(comm->output(frame));
+    QCOMPARE(queued.count(), 1);
+    QCOMPARE(pty.readUntilQuiet(), frame);
+}
+
+void TestSerialControl::hangUpLosesThePortOnceAndGoesQuiet()
+{
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QCOMPARE(comm->openPort(), err::kNone);
+    QSignalSpy lost(comm.get(), &SerialControl::portLost);
+    QSignalSpy events(comm.get(), &SerialControl::onComm);
+
+    pty.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 1000);
+    QCOMPARE(lost.at(0).at(0).toInt(), err::kPortLost);
+    QVERIFY(!comm->portOpen());
+
+    // A port left open after a hang-up spins at full speed; a closed one idles.
+    const double before = cpuSeconds();
+    testsupport::spin(500);
+    const double used = cpuSeconds() - before;
+    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in 0.5 s").arg(used)));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(events.count() < 5);
+}
+
+void TestSerialControl::closeReleasesTheLock()
+{
+    testsupport::Pty pty;
+    auto first = controlFor(pty.slavePath());
+    auto second = controlFor(pty.slavePath());
+    QCOMPARE(first->openPort(), err::kNone);
+    first->closePort();
+    QCOMPARE(second->openPort(), err::kNone);
+    second.reset(); // destruction closes too
+    QCOMPARE(first->openPort(), err::kNone);
+}
+
+QTEST_GUILESS_MAIN(TestSerialControl)
+#include "tst_serialcontrol.moc"

@@ -1,0 +1,37 @@
+// Answers the window's questions in tests and records what it was asked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "ui/prompter.h"
+
+class RecordingPrompter : public ui::Prompter
+{
+public:
+    struct Log {
+        QStringList confirmations;
+        QStringList errors;
+        bool answer = true;
+        // Runs while an error "box" is up, to look at the window then.
+        std::function<void()> whileErrorShown;
+    };
+
+    explicit RecordingPrompter(Log &log) : m_log(log) {}
+
+    bool confirm(QWidget *, const QString &message) override
+    {
+        m_log.confirmations << message;
+        return m_log.answer;
+    }
+    void serialError(QWidget *, const QString &message) override
+    {
+        m_log.errors << message;
+        if (m_log.whileErrorShown)
+            m_log.whileErrorShown();
+    }
+
+private:
+    Log &m_log;
+};

@@ -1,0 +1,213 @@
+// Every command button, from the click to the bytes on a real pseudo-terminal,
+// and received bytes back into the receive text.
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/texts.h"
+#include "windowfixture.h"
+
+namespace {
+QPushButton *button(ui::Controls &c, const QString &name)
+{
+    const int index = name.section('(', 1).chopped(1).toInt();
+    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd[index];
+}
+} // namespace
+
+class TestCommandsOnLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void buttonPutsItsFrameOnTheLine_data();
+    void buttonPutsItsFrameOnTheLine();
+    void declinedConfirmationSendsNothing_data();
+    void declinedConfirmationSendsNothing();
+    void receivedBytesAppendInOrder_data();
+    void receivedBytesAppendInOrder();
+    void loneByteWaitsForTheNext();
+    void loneByteBeforeCommandLeadsTheReply();
+};
+
+void TestCommandsOnLine::buttonPutsItsFrameOnTheLine_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("address");     // VScroll_01
+    QTest::addColumn<int>("newAddress");  // VScroll_02, 0 = untouched
+    QTest::addColumn<QString>("id");      // digits for VS_ID(1..15), empty = untouched
+    QTest::addColumn<int>("baudOption");  // Txt_Opt index, -1 = untouched
+    QTest::addColumn<QString>("question"); // expected confirmation, empty = none
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("SG_Cmd(0)") << "SG_Cmd(0)" << 1 << 0 << "" << -1 << "" << "0110001A0001000FD8";
+    QTest::newRow("SG_Cmd(1)") << "SG_Cmd(1)" << 1 << 0 << "" << -1 << "" << "0110001A000101CE18";
+    QTest::newRow("SG_Cmd(2)") << "SG_Cmd(2)" << 1 << 0 << "" << -1 << ""
+                               << "0110001A0001028E19";
+    QTest::newRow("SG_Cmd(3)") << "SG_Cmd(3)" << 1 << 0 << "" << -1 << ""
+                               << "0110001A0001034FD9";
+    QTest::newRow("SG_Cmd(4)") << "SG_Cmd(4)" << 1 << 0 << "" << -1 << ""
+                               << "0110001A0001040E1B";
+    QTest::newRow("SG_Cmd(5) at 254") << "SG_Cmd(5)" << 254 << 0 << "" << -1 << ""
+                                      << "FE10001A000105C0D4";
+    QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)" << 1 << 0 << "" << -1 << "" << "A00AAA0A";
+    QTest::newRow("V2_Cmd(2)") << "V2_Cmd(2)" << 1 << 0 << "" << -1 << "" << "A00ABB0A";
+    QTest::newRow("V2_Cmd(3)") << "V2_Cmd(3)" << 1 << 0 << "" << -1 << "" << "A00ACC0A";
+    QTest::newRow("V2_Cmd(4)") << "V2_Cmd(4)" << 1 << 0 << "" << -1 << "" << "01013000000F730E";
+    QTest::newRow("V2_Cmd(5) ones")
+        << "V2_Cmd(5)" << 1 << 0 << "" << -1 << "  是否设备ID设置成【111111111111111】"
+        << "01023000000F313131313131313131313131313131A411";
+    QTest::newRow("V2_Cmd(5) counting")
+        << "V2_Cmd(5)" << 1 << 0 << "123456789012345" << -1
+        << "  是否设备ID设置成【123456789012345】"
+        << "01023000000F313233343536373839303132333435C87A";
+    QTest::newRow("V2_Cmd(6)") << "V2_Cmd(6)" << 1 << 0 << "" << -1 << "" << "0109004000011DDF";
+    // The new-address bar starts at 1 while its box shows 002.
+    QTest::newRow("V2_Cmd(7) untouched new address")
+        << "V2_Cmd(7)" << 1 << 0 << "" << -1 << "  是否设备地址【001】改成【002】"
+        << "010800400001029F19";
+    QTest::newRow("V2_Cmd(7) 037 to 200")
+        << "V2_Cmd(7)" << 37 << 200 << "" << -1 << "  是否设备地址【037】改成【200】"
+        << "250800400001C87B4C";
+    QTest::newRow("V2_Cmd(8) 9600") << "V2_Cmd(8)" << 1 << 0 << "" << -1
+                                    << "  是否设备通信波特率改成【9600】" << "010800410001035F25";
+    QTest::newRow("V2_Cmd(8) 115200")
+        << "V2_Cmd(8)" << 1 << 0 << "" << 7 << "  是否设备通信波特率改成【115200】"
+        << "010800410001075EE6";
+}
+
+void TestCommandsOnLine::buttonPutsItsFrameOnTheLine()
+{
+    QFETCH(QString, button);
+    QFETCH(int, address);
+    QFETCH(int, newAddress);
+    QFETCH(QString, id);
+    QFETCH(int, baudOption);
+    QFETCH(QString, question);
+    QFETCH(QString, line);
+
+    WindowFixture f;
+    QVERIFY(f.pty.isValid());
+    QVERIFY(f.open());
+    ui::Controls &c = f.c();
+    c.VScroll_01->setValue(address);
+    if (newAddress)
+        c.VScroll_02->setValue(newAddress);
+    for (int k = 0; k < id.size(); ++k)
+        c.VS_ID[k + 1]->setValue(id[k].digitValue());
+    if (baudOption >= 0)
+        c.Txt_Opt[baudOption]->click();
+
+    QSignalSpy writes(&f.window->MSComm1(), &serial::SerialControl::outputQueued);
+    QTest::mouseClick(::button(c, button), Qt::LeftButton);
+
+    QCOMPARE(f.sendText(), line);
+    QCOMPARE(f.log.confirmations, question.isEmpty() ? QStringList() : QStringList{question});
+    const QByteArray expected = QByteArray::fromHex(line.toLatin1());
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(writes.at(0).at(0).toByteArray(), expected);
+    QCOMPARE(f.pty.readUntilQuiet(), expected);
+    QVERIFY(f.receiveText().isEmpty());
+}
+
+void TestCommandsOnLine::declinedConfirmationSendsNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("set ID") << "V2_Cmd(5)";
+    QTest::newRow("set address") << "V2_Cmd(7)";
+    QTest::newRow("set baud rate") << "V2_Cmd(8)";
+}
+
+void TestCommandsOnLine::declinedConfirmationSendsNothing()
+{
+    QFETCH(QString, button);
+    WindowFixture f;
+    QVERIFY(f.open());
+    // Leave something in both texts first: declining must clear them.
+    QTest::mouseClick(f.c().V2_Cmd[1], Qt::LeftButton);
+    f.pty.readUntilQuiet();
+    f.pty.write(QByteArray::fromHex("0102"));
+    QTRY_COMPARE(f.receiveText(), QString("0102"));
+    QVERIFY(!f.sendText().isEmpty());
+
+    f.log.answer = false;
+    QSignalSpy writes(&f.window->MSComm1(), &serial::SerialControl::outputQueued);
+    QTest::mouseClick(::button(f.c(), button), Qt::LeftButton);
+
+    QCOMPARE(f.log.confirmations.size(), 1);
+    QVERIFY(f.sendText().isEmpty());
+    QVERIFY(f.receiveText().isEmpty());
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(f.pty.readUntilQuiet(200), QByteArray());
+}
+
+void TestCommandsOnLine::receivedBytesAppendInOrder_data()
+{
+    QTest::addColumn<QStringList>("bursts"); // written one after the other
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one burst") << QStringList{"0110FF"} << "0110FF";
+    QTest::newRow("edge values") << QStringList{"000F10FF"} << "000F10FF";
+    QTest::newRow("two bursts of two") << QStringList{"A1B2", "C3D4"} << "A1B2C3D4";
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    QTest::newRow("every value, lower case in")
+        << QStringList{QString::fromLatin1(all.toHex())}
+        << QString::fromLatin1(all.toHex().toUpper());
+}
+
+void TestCommandsOnLine::receivedBytesAppendInOrder()
+{
+    QFETCH(QStringList, bursts);
+    QFETCH(QString, text);
+    WindowFixture f;
+    QVERIFY(f.open());
+    QString sent;
+    for (const QString &burst : bursts) {
+        f.pty.write(QByteArray::fromHex(burst.toLatin1()));
+        sent += burst.toUpper();
+        QTRY_COMPARE(f.receiveText(), sent);
+    }
+    QCOMPARE(f.receiveText(), text);
+}
+
+void TestCommandsOnLine::loneByteWaitsForTheNext()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    f.pty.write(QByteArray::fromHex("7E"));
+    QTRY_COMPARE(f.window->MSComm1().inBufferCount(), qint64(1));
+    testsupport::spin(100);
+    QVERIFY(f.receiveText().isEmpty());
+    QCOMPARE(f.window->MSComm1().inBufferCount(), qint64(1));
+
+    f.pty.write(QByteArray::fromHex("81"));
+    QTRY_COMPARE(f.receiveText(), QString("7E81"));
+    QCOMPARE(f.window->MSComm1().inBufferCount(), qint64(0));
+}
+
+void TestCommandsOnLine::loneByteBeforeCommandLeadsTheReply()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    QList<int> events;
+    serial::SerialControl &comm = f.window->MSComm1();
+    connect(&comm, &serial::SerialControl::onComm, &comm,
+            [&] { events << comm.commEvent(); });
+
+    f.pty.write(QByteArray::fromHex("AA"));
+    QTRY_COMPARE(comm.inBufferCount(), qint64(1));
+
+    QTest::mouseClick(f.c().SG_Cmd[0], Qt::LeftButton);
+    QCOMPARE(f.pty.readUntilQuiet(), QByteArray::fromHex("0110001A0001000FD8"));
+    // The end of the write is an event too, and it takes nothing.
+    QVERIFY(events.contains(serial::kEvSend));
+    QCOMPARE(comm.inBufferCount(), qint64(1));
+    QVERIFY(f.receiveText().isEmpty());
+
+    f.pty.write(QByteArray::fromHex("0110"));
+    QTRY_COMPARE(f.receiveText(), QString("AA0110"));
+}
+
+QTEST_MAIN(TestCommandsOnLine)
+#include "tst_commands_on_line.moc"

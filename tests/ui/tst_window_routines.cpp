@@ -1,0 +1,88 @@
+// The window's checksum routine and the message boxes behind the prompter.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include "recordingprompter.h"
+#include "ui/mainwindow.h"
+#include "ui/pro_pub.h"
+#include "ui/prompter.h"
+#include "ui/textbox.h"
+
+class TestWindowRoutines : public QObject
+{
+    Q_OBJECT
+private slots:
+    void crc16AppendsLowByteFirst_data();
+    void crc16AppendsLowByteFirst();
+    void decHexWrappers();
+    void confirmBox();
+    void serialErrorBox();
+};
+
+void TestWindowRoutines::crc16AppendsLowByteFirst_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("j");
+    QTest::addColumn<QString>("before"); // send text already there
+    QTest::addColumn<QString>("after");
+    QTest::newRow("check value") << QByteArray("123456789") << 8 << "" << "374B";
+    QTest::newRow("nothing covered") << QByteArray("123") << -1 << "" << "FFFF";
+    QTest::newRow("mode off")
+        << QByteArray::fromHex("0110001A000100") << 6 << "0110001A000100" << "0110001A0001000FD8";
+    QTest::newRow("read address")
+        << QByteArray::fromHex("010900400001") << 5 << "010900400001" << "0109004000011DDF";
+    // Only indexes 0..j count, whatever the array holds beyond.
+    QTest::newRow("prefix only") << QByteArray::fromHex("010900400001FFFF") << 5 << "" << "1DDF";
+    // A j past the end covers the whole frame and reads nothing beyond it.
+    QTest::newRow("j past the end") << QByteArray::fromHex("010900400001") << 20 << "" << "1DDF";
+}
+
+void TestWindowRoutines::crc16AppendsLowByteFirst()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, j);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    RecordingPrompter::Log log;
+    ui::MainWindow window(std::make_unique<RecordingPrompter>(log));
+    window.controls().Txt_Send->setText(before);
+    const protocol::Bytes bytes(frame.begin(), frame.end());
+    window.crc16(bytes, static_cast<std::int16_t>(j));
+    QCOMPARE(window.controls().Txt_Send->text(), after);
+}
+
+void TestWindowRoutines::decHexWrappers()
+{
+    QCOMPARE(Pro_Pub::Dec_Hex(26), QString("1A"));
+    QCOMPARE(Pro_Pub::Dec_Hex(-5), QString());
+    QCOMPARE(Pro_Pub::Dec_Hex2(10), QString("0A"));
+    QCOMPARE(Pro_Pub::Dec_Hex2(300), QString("2C"));
+}
+
+void TestWindowRoutines::confirmBox()
+{
+    auto box = ui::makeConfirmBox(nullptr, "  是否设备通信波特率改成【9600】");
+    QCOMPARE(box->windowTitle(), QString("询问"));
+    QCOMPARE(box->text(), QString("  是否设备通信波特率改成【9600】"));
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+    QCOMPARE(box->button(QMessageBox::Yes)->text(), QString("是(&Y)"));
+    QCOMPARE(box->button(QMessageBox::No)->text(), QString("否(&N)"));
+    QVERIFY(box->windowModality() != Qt::NonModal);
+}
+
+void TestWindowRoutines::serialErrorBox()
+{
+    auto box = ui::makeSerialErrorBox(nullptr, "无效的串口号，请选择其它的端口号！");
+    QCOMPARE(box->windowTitle(), QString("串口错误"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QString("确定"));
+    QVERIFY(box->windowModality() != Qt::NonModal);
+}
+
+QTEST_MAIN(TestWindowRoutines)
+#include "tst_window_routines.moc"
