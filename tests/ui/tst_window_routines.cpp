@@ -9,6 +9,7 @@
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
 #include "ui/textbox.h"
+#include "ui/texts.h"
 
 class TestWindowRoutines : public QObject
 {
@@ -17,6 +18,8 @@ private slots:
     void crc16AppendsLowByteFirst_data();
     void crc16AppendsLowByteFirst();
     void decHexWrappers();
+    void serialErrorMessages_data();
+    void serialErrorMessages();
     void confirmBox();
     void serialErrorBox();
 };
@@ -59,6 +62,25 @@ void TestWindowRoutines::decHexWrappers()
     QCOMPARE(Pro_Pub::Dec_Hex(-5), QString());
     QCOMPARE(Pro_Pub::Dec_Hex2(10), QString("0A"));
     QCOMPARE(Pro_Pub::Dec_Hex2(300), QString("2C"));
+}
+
+void TestWindowRoutines::serialErrorMessages_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("8002") << 8002 << "无效的串口号，请选择其它的端口号！";
+    QTest::newRow("8005") << 8005 << "   该端口已经被打开，请使用其它的端口号！   ";
+    QTest::newRow("8012") << 8012 << "   设备没有打开    ！   ";
+    QTest::newRow("permission denied") << 70 << "其它错误。错误号:70";
+    QTest::newRow("negative") << -3 << "其它错误。错误号:-3";
+    QTest::newRow("8003") << 8003 << "其它错误。错误号:8003";
+}
+
+void TestWindowRoutines::serialErrorMessages()
+{
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    QCOMPARE(ui::texts::serialErrorMessage(number), message);
 }
 
 void TestWindowRoutines::confirmBox()

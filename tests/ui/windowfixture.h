@@ -12,6 +12,7 @@
 #include "support/pty.h"
 #include "ui/mainwindow.h"
 #include "ui/receivebox.h"
+#include "ui/picturebutton.h"
 #include "ui/textbox.h"
 
 struct WindowFixture {

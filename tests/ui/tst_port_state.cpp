@@ -1,0 +1,278 @@
+// Opening and closing the port from the window: the state table, the error
+// messages, a port that goes away, and leaving with the port open.
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <sys/resource.h>
+
+#include "serial/errornumbers.h"
+#include "ui/texts.h"
+#include "windowfixture.h"
+
+namespace {
+struct Shown {
+    bool listsEnabled, comOpen, comClose, frame;
+    QString label;
+};
+
+Shown shown(ui::Controls &c)
+{
+    const bool lists = c.Combo_CKH->isEnabled();
+    // The four lists always move together.
+    for (QComboBox *l : {c.Combo_BTL, c.Combo_SJW, c.Combo_TZW})
+        if (l->isEnabled() != lists)
+            return {!lists, false, false, false, "lists disagree"};
+    return {lists, c.Com_Open->isEnabled(), c.Com_Close->isEnabled(), c.Frm_Cmd_02->isVisible(),
+            c.Label8->text()};
+}
+
+void verifyClosed(ui::MainWindow &w)
+{
+    const Shown s = shown(w.controls());
+    QVERIFY(!w.MSComm1().portOpen());
+    QVERIFY(s.listsEnabled);
+    QVERIFY(s.comOpen);
+    QVERIFY(!s.comClose);
+    QVERIFY(!s.frame);
+    QCOMPARE(s.label, QString("端口已关闭！"));
+}
+
+void verifyOpen(ui::MainWindow &w)
+{
+    const Shown s = shown(w.controls());
+    QVERIFY(w.MSComm1().portOpen());
+    QVERIFY(!s.listsEnabled);
+    QVERIFY(!s.comOpen);
+    QVERIFY(s.comClose);
+    QVERIFY(s.frame);
+    QCOMPARE(s.label, QString("端口已打开..."));
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+} // namespace
+
+class TestPortState : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openAndCloseFollowTheStateTable();
+    void openAppliesTheChosenSettings_data();
+    void openAppliesTheChosenSettings();
+    void failedOpenExplainsAndRestores_data();
+    void failedOpenExplainsAndRestores();
+    void comCloseHidesTheFrameBeforeClosing();
+    void commCloseAloneLeavesTheFrame();
+    void lostPortShowsOneBoxAndGoesIdle();
+    void titleBarCloseReleasesThePort();
+    void exitClosesThePortFirst_data();
+    void exitClosesThePortFirst();
+    void portEntriesShowTheirDevice();
+};
+
+void TestPortState::openAndCloseFollowTheStateTable()
+{
+    WindowFixture f;
+    verifyClosed(*f.window);
+    QVERIFY(f.open());
+    verifyOpen(*f.window);
+    QTest::mouseClick(f.c().Com_Close, Qt::LeftButton);
+    verifyClosed(*f.window);
+    // And again: nothing is left over from the first round.
+    QVERIFY(f.open());
+    verifyOpen(*f.window);
+    QVERIFY(f.log.errors.isEmpty());
+}
+
+void TestPortState::openAppliesTheChosenSettings_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("settings");
+    QTest::newRow("start selections") << 1 << "9600" << int(B9600) << "9600,n,8,1";
+    QTest::newRow("COM128 at 115200") << 128 << "115200" << int(B115200) << "115200,n,8,1";
+    QTest::newRow("COM97 at 1200") << 97 << "1200" << int(B1200) << "1200,n,8,1";
+}
+
+void TestPortState::openAppliesTheChosenSettings()
+{
+    QFETCH(int, port);
+    QFETCH(QString, baud);
+    QFETCH(int, speed);
+    QFETCH(QString, settings);
+    WindowFixture f(port);
+    QCOMPARE(f.c().Combo_CKH->currentText(), QString("COM%1").arg(port));
+    f.c().Combo_BTL->setCurrentText(baud);
+    QVERIFY(f.open());
+    serial::SerialControl &comm = f.window->MSComm1();
+    QCOMPARE(comm.settings(), settings);
+    QCOMPARE(comm.commPort(), port);
+    QCOMPARE(comm.handshaking(), int(serial::kHandshakeNone));
+    QCOMPARE(comm.deviceName(), f.pty.slavePath());
+    const termios t = f.pty.slaveSettings();
+    QCOMPARE(int(cfgetospeed(&t)), speed);
+    QCOMPARE(int(t.c_cflag & CSIZE), int(CS8));
+    QVERIFY(!(t.c_cflag & (PARENB | CSTOPB | CRTSCTS)));
+    QVERIFY(!(t.c_iflag & (IXON | IXOFF)));
+}
+
+void TestPortState::failedOpenExplainsAndRestores_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("8002 no device") << "missing" << "无效的串口号，请选择其它的端口号！";
+    QTest::newRow("8005 held by another instance")
+        << "held" << "   该端口已经被打开，请使用其它的端口号！   ";
+    QTest::newRow("8012 not a serial port") << "not a tty" << "   设备没有打开    ！   ";
+}
+
+void TestPortState::failedOpenExplainsAndRestores()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    WindowFixture f;
+    serial::SerialControl other;
+    if (cause == "missing")
+        f.links.link(1, "/dev/alarm-tester-no-such-tty");
+    else if (cause == "not a tty")
+        f.links.link(1, "/dev/null");
+    else {
+        other.setResolver([&](int) { return f.pty.slavePath(); });
+        QCOMPARE(other.openPort(), serial::err::kNone);
+    }
+
+    bool listsDisabledDuringBox = false;
+    bool frameHiddenDuringBox = false;
+    f.log.whileErrorShown = [&] {
+        listsDisabledDuringBox = !f.c().Combo_CKH->isEnabled() && !f.c().Combo_BTL->isEnabled() &&
+                                 !f.c().Combo_SJW->isEnabled() && !f.c().Combo_TZW->isEnabled();
+        frameHiddenDuringBox = !f.c().Frm_Cmd_02->isVisible();
+    };
+    QVERIFY(!f.open());
+    QCOMPARE(f.log.errors, QStringList{message});
+    QVERIFY(listsDisabledDuringBox);
+    QVERIFY(frameHiddenDuringBox);
+    verifyClosed(*f.window);
+}
+
+void TestPortState::comCloseHidesTheFrameBeforeClosing()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    bool openWhenHidden = false;
+    struct HideWatch : QObject {
+        std::function<void()> onHide;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide)
+                onHide();
+            return false;
+        }
+    } watch;
+    watch.onHide = [&] { openWhenHidden = f.window->MSComm1().portOpen(); };
+    f.c().Frm_Cmd_02->installEventFilter(&watch);
+    QTest::mouseClick(f.c().Com_Close, Qt::LeftButton);
+    QVERIFY(openWhenHidden);
+    verifyClosed(*f.window);
+}
+
+void TestPortState::commCloseAloneLeavesTheFrame()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    f.window->Comm_Close();
+    QVERIFY(!f.window->MSComm1().portOpen());
+    QVERIFY(f.c().Frm_Cmd_02->isVisible());
+    QVERIFY(f.c().Com_Open->isEnabled());
+    QVERIFY(!f.c().Com_Close->isEnabled());
+    // Closing a closed port only sets the controls again.
+    f.window->Comm_Close();
+    QCOMPARE(f.c().Label8->text(), QString("端口已关闭！"));
+}
+
+void TestPortState::lostPortShowsOneBoxAndGoesIdle()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    bool closedWhenShown = false;
+    f.log.whileErrorShown = [&] {
+        closedWhenShown = !f.window->MSComm1().portOpen() && !f.c().Frm_Cmd_02->isVisible() &&
+                          f.c().Com_Open->isEnabled();
+    };
+    f.pty.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 1000);
+    QCOMPARE(f.log.errors.at(0), ui::texts::serialErrorMessage(serial::err::kPortLost));
+    QVERIFY(closedWhenShown);
+    verifyClosed(*f.window);
+
+    const double before = cpuSeconds();
+    testsupport::spin(500);
+    const double used = cpuSeconds() - before;
+    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in 0.5 s").arg(used)));
+    QCOMPARE(f.log.errors.size(), 1);
+}
+
+void TestPortState::titleBarCloseReleasesThePort()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    f.window->close();
+    QVERIFY(!f.window->MSComm1().portOpen());
+    serial::SerialControl other;
+    other.setResolver([&](int) { return f.pty.slavePath(); });
+    QCOMPARE(other.openPort(), serial::err::kNone);
+}
+
+void TestPortState::exitClosesThePortFirst_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("click") << false;
+    QTest::newRow("Alt+E") << true;
+}
+
+void TestPortState::exitClosesThePortFirst()
+{
+    QFETCH(bool, byKeyboard);
+    WindowFixture f;
+    QVERIFY(f.open());
+    int ended = 0;
+    bool openAtEnd = true;
+    f.window->setEndProgram([&] {
+        ++ended;
+        openAtEnd = f.window->MSComm1().portOpen();
+    });
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    if (byKeyboard)
+        QTest::keyClick(f.window.get(), Qt::Key_E, Qt::AltModifier);
+    else
+        QTest::mouseClick(f.c().Comm_Exit, Qt::LeftButton);
+    // A mnemonic presses the button as a short animated click.
+    QTRY_COMPARE(ended, 1);
+    QVERIFY(!openAtEnd);
+    QCOMPARE(f.c().Label8->text(), QString("端口已关闭！"));
+    // The exit does not hide the command frame first.
+    QVERIFY(f.c().Frm_Cmd_02->isVisible());
+}
+
+void TestPortState::portEntriesShowTheirDevice()
+{
+    WindowFixture f(100);
+    QComboBox *list = f.c().Combo_CKH;
+    QCOMPARE(list->count(), 128);
+    QCOMPARE(list->itemText(0), QString("COM1"));
+    QCOMPARE(list->itemData(0, Qt::ToolTipRole).toString(), QString("/dev/ttyS0"));
+    QCOMPARE(list->itemData(33, Qt::ToolTipRole).toString(), QString("/dev/ttyUSB1"));
+    QCOMPARE(list->itemData(99, Qt::ToolTipRole).toString(), f.pty.slavePath());
+    QVERIFY(!list->itemData(100, Qt::ToolTipRole).toString().startsWith("/dev/"));
+}
+
+QTEST_MAIN(TestPortState)
+#include "tst_port_state.moc"
