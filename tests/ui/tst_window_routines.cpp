@@ -90,7 +90,7 @@ void TestWindowRoutines::confirmBox()
     QCOMPARE(box->text(), QString("  是否设备通信波特率改成【9600】"));
     QCOMPARE(box->icon(), QMessageBox::Question);
     QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+    QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()), box->button(QMessageBox::Yes));
     QCOMPARE(box->button(QMessageBox::Yes)->text(), QString("是(&Y)"));
     QCOMPARE(box->button(QMessageBox::No)->text(), QString("否(&N)"));
     QVERIFY(box->windowModality() != Qt::NonModal);
