@@ -1,0 +1,26 @@
+// The program's own pictures: the hand cursor, the exit-door picture and the
+// program icon. Everything is built into the library; callers need nothing else.
+#pragma once
+
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace artwork {
+
+// 32 x 32 black-and-white hand with the index finger pointing up; the hot
+// spot (13, 9) is the tip of that finger.
+QCursor handCursor();
+
+// 32 x 32 picture in the 16 classic colours: an open door with a red arrow
+// leading out of it. Transparent around the drawing.
+QPixmap exitDoorPicture();
+
+// The program icon (a red beacon sending out light) at 16, 32, 48 and 256 px.
+QIcon appIcon();
+
+// Where handCursor() points.
+inline constexpr int handHotSpotX = 13;
+inline constexpr int handHotSpotY = 9;
+
+} // namespace artwork
