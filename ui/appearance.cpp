@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "art/artwork.h"
 #include "ui/controltable.h"
+#include "ui/picturebutton.h"
 
 namespace ui {
 namespace {
@@ -18,11 +20,6 @@ const QStringList kSongStandIns = {QStringLiteral("SimSun"), QStringLiteral("NSi
                                    QStringLiteral("Noto Serif CJK SC"),
                                    QStringLiteral("Source Han Serif SC"),
                                    QStringLiteral("AR PL UMing CN")};
-
-QCursor handCursor()
-{
-    return QCursor(Qt::PointingHandCursor);
-}
 
 bool showsHand(Kind kind)
 {
@@ -79,6 +76,7 @@ void installApplicationLook(QApplication &app)
     else
         delete translator;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QApplication::setWindowIcon(artwork::appIcon());
 }
 
 void applyAppearance(QWidget *control, const ControlRow &row)
@@ -86,7 +84,7 @@ void applyAppearance(QWidget *control, const ControlRow &row)
     if (row.font != FontStyle::Default)
         control->setFont(songFont(row.font));
     if (showsHand(row.kind))
-        control->setCursor(handCursor());
+        control->setCursor(artwork::handCursor());
     if (row.font == FontStyle::Song12Bold) {
         if (auto *box = qobject_cast<QLineEdit *>(control))
             box->setAlignment(Qt::AlignCenter);
@@ -96,6 +94,8 @@ void applyAppearance(QWidget *control, const ControlRow &row)
         p.setColor(QPalette::WindowText, QColor(255, 0, 0));
         control->setPalette(p);
     }
+    if (auto *button = qobject_cast<PictureButton *>(control))
+        button->setPicture(artwork::exitDoorPicture());
     if (auto *label = qobject_cast<QLabel *>(control))
         label->setAutoFillBackground(false);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 
+#include "art/artwork.h"
 #include "protocol/crc16.h"
 #include "protocol/hex.h"
 #include "serial/portmap.h"
@@ -90,6 +91,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(texts::kWindowTitle);
+    setWindowIcon(artwork::appIcon());
     resize(10200 / kTwipsPerPixel, 7845 / kTwipsPerPixel);
     buildControls();
     connectHandlers();
@@ -168,6 +170,8 @@ void MainWindow::connectHandlers()
     connect(c.VScroll_02, &QScrollBar::valueChanged, this, &MainWindow::VScroll_02_Change);
     for (int k = 1; k <= 15; ++k)
         connect(c.VS_ID[k], &QScrollBar::valueChanged, this, [this, k] { VS_ID_Change(k); });
+    for (QRadioButton *option : c.Txt_Opt)
+        option->installEventFilter(this);
     connect(&m_comm, &serial::SerialControl::onComm, this, &MainWindow::MSComm1_OnComm);
     connect(&m_comm, &serial::SerialControl::portLost, this, &MainWindow::MSComm1_PortLost);
 }
@@ -238,6 +242,26 @@ void MainWindow::MSComm1_PortLost(int errorNumber)
     m_controls.Frm_Cmd_02->setVisible(false);
     Comm_Close();
     m_prompter->serialError(this, texts::serialErrorMessage(errorNumber));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The baud options are one tab stop: tabbing into the group lands on the
+    // selected option, wherever the group is entered.
+    if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *option = qobject_cast<QRadioButton *>(watched);
+        if (option && !option->isChecked() &&
+            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+            for (QRadioButton *member : m_controls.Txt_Opt) {
+                if (member->isChecked()) {
+                    member->setFocus(reason);
+                    break;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,0 +1,470 @@
+// The window as designed: every control's kind, container, caption,
+// rectangle and state at start, the keyboard order, the spinners and the
+// look of the text boxes and labels.
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include "recordingprompter.h"
+#include "ui/appearance.h"
+#include "ui/mainwindow.h"
+#include "ui/picturebutton.h"
+#include "ui/receivebox.h"
+#include "ui/textbox.h"
+#include "windowfixture.h"
+
+namespace {
+
+// The design's table, written out independently of the program's own.
+struct Expected {
+    QString name;
+    const char *kind; // class the control must be
+    QString container;
+    QString caption;
+    int left, top, width, height; // twips
+    int tab;
+};
+
+QList<Expected> designTable()
+{
+    QList<Expected> t = {
+        {"串口设置", "QGroupBox", "main", "串口设置", 240, 360, 9855, 1575, 0},
+        {"Label9", "QLabel", "串口设置", "串口号", 120, 540, 975, 375, 8},
+        {"Combo_CKH", "QComboBox", "串口设置", "COM1", 720, 480, 975, 330, 4},
+        {"Label10", "QLabel", "串口设置", "波特率", 1800, 540, 975, 375, 7},
+        {"Combo_BTL", "QComboBox", "串口设置", "9600", 2400, 480, 1335, 330, 3},
+        {"Label11", "QLabel", "串口设置", "数据位", 3840, 540, 975, 375, 6},
+        {"Combo_SJW", "QComboBox", "串口设置", "8", 4440, 480, 615, 330, 2},
+        {"Label12", "QLabel", "串口设置", "停止位", 5160, 540, 975, 375, 5},
+        {"Combo_TZW", "QComboBox", "串口设置", "1", 5880, 480, 615, 330, 1},
+        {"Label8", "QLabel", "串口设置", "端口已关闭！", 3840, 1080, 1260, 210, 13},
+        {"Com_Open", "QPushButton", "串口设置", "打开端口", 8280, 480, 1335, 375, 9},
+        {"Com_Close", "QPushButton", "串口设置", "关闭端口", 8280, 960, 1335, 375, 10},
+        {"Label1", "QLabel", "main", "数据发送", 360, 2160, 735, 375, 14},
+        {"Txt_Send", "ui::TextBox", "main", "", 1200, 2040, 8895, 315, 12},
+        {"Label2", "QLabel", "main", "数据接收", 360, 2640, 735, 375, 15},
+        {"Rev_Data", "ui::ReceiveBox", "main", "", 1200, 2520, 8895, 315, 16},
+        {"Frm_Cmd_02", "QGroupBox", "main", "V2.0版本软件声光控制", 120, 3000, 9975, 3855, 17},
+        {"Frame1", "QGroupBox", "Frm_Cmd_02", "设备地址", 120, 360, 2295, 975, 25},
+        {"Txt_Adr_01", "ui::TextBox", "Frame1", "001", 120, 360, 615, 375, 27},
+        {"VScroll_01", "QScrollBar", "Frame1", "1..254=1", 720, 360, 375, 375, 26},
+        {"Txt_Adr_02", "ui::TextBox", "Frame1", "002", 1200, 360, 615, 375, 28},
+        {"VScroll_02", "QScrollBar", "Frame1", "1..254=1", 1800, 360, 375, 375, 29},
+        {"Frame3", "QGroupBox", "Frm_Cmd_02", "设备波特率选择", 2520, 360, 7335, 975, 61},
+        {"Txt_Opt(0)", "QRadioButton", "Frame3", "1200", 120, 480, 735, 255, 62},
+        {"Txt_Opt(1)", "QRadioButton", "Frame3", "2400", 960, 480, 735, 255, 63},
+        {"Txt_Opt(2)", "QRadioButton", "Frame3", "4800", 1800, 480, 735, 255, 64},
+        {"Txt_Opt(3)", "QRadioButton", "Frame3", "9600", 2640, 480, 735, 255, 65},
+        {"Txt_Opt(4)", "QRadioButton", "Frame3", "19200", 3360, 480, 855, 255, 66},
+        {"Txt_Opt(5)", "QRadioButton", "Frame3", "38400", 4200, 480, 855, 255, 74},
+        {"Txt_Opt(6)", "QRadioButton", "Frame3", "57600", 5040, 480, 855, 255, 75},
+        {"Txt_Opt(7)", "QRadioButton", "Frame3", "115200", 5880, 480, 855, 255, 76},
+        {"Frame2", "QGroupBox", "Frm_Cmd_02", "设备ID", 120, 1440, 9735, 1095, 30},
+        {"V2_Cmd(1)", "QPushButton", "Frm_Cmd_02", "读取参数", 120, 2640, 1095, 495, 18},
+        {"V2_Cmd(2)", "QPushButton", "Frm_Cmd_02", "返回默认值", 120, 3240, 1095, 495, 19},
+        {"V2_Cmd(3)", "QPushButton", "Frm_Cmd_02", "设备复位", 1320, 2640, 1095, 495, 67},
+        {"V2_Cmd(4)", "QPushButton", "Frm_Cmd_02", "读取设备ID", 2520, 2640, 1095, 495, 20},
+        {"V2_Cmd(5)", "QPushButton", "Frm_Cmd_02", "设置设备ID", 2520, 3240, 1095, 495, 21},
+        {"V2_Cmd(6)", "QPushButton", "Frm_Cmd_02", "读取设备地址", 3720, 2640, 1335, 495, 22},
+        {"V2_Cmd(7)", "QPushButton", "Frm_Cmd_02", "设置设备地址", 3720, 3240, 1335, 495, 23},
+        {"V2_Cmd(8)", "QPushButton", "Frm_Cmd_02", "设置波特率", 1320, 3240, 1095, 495, 24},
+        {"SG_Cmd(0)", "QPushButton", "Frm_Cmd_02", "声光关闭", 8520, 2880, 1215, 495, 68},
+        {"SG_Cmd(1)", "QPushButton", "Frm_Cmd_02", "闪光+声音1", 5520, 2640, 1215, 495, 69},
+        {"SG_Cmd(2)", "QPushButton", "Frm_Cmd_02", "闪光", 6840, 2880, 735, 495, 70},
+        {"SG_Cmd(3)", "QPushButton", "Frm_Cmd_02", "声音1", 7680, 2640, 735, 495, 71},
+        {"SG_Cmd(4)", "QPushButton", "Frm_Cmd_02", "闪光+声音2", 5520, 3240, 1215, 495, 72},
+        {"SG_Cmd(5)", "QPushButton", "Frm_Cmd_02", "声音2", 7680, 3240, 735, 495, 73},
+        {"Comm_Exit", "ui::PictureButton", "main", "退出(&E)", 9000, 6960, 1095, 735, 11},
+    };
+    const int columns[] = {240,  870,  1485, 2115, 2745, 3360, 3990, 4620,
+                           5235, 5865, 6495, 7110, 7740, 8370, 9000};
+    for (int k = 1; k <= 15; ++k) {
+        t.append({QString("Txt_ID(%1)").arg(k), "ui::TextBox", "Frame2", "1", columns[k - 1], 240,
+                  550, 375, 29 + 2 * k});
+        t.append({QString("VS_ID(%1)").arg(k), "QScrollBar", "Frame2", "0..9=1", columns[k - 1],
+                  600, 550, 375, 30 + 2 * k});
+    }
+    return t;
+}
+
+QString captionOf(QWidget *w)
+{
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *s = qobject_cast<QScrollBar *>(w))
+        return QString("%1..%2=%3").arg(s->minimum()).arg(s->maximum()).arg(s->value());
+    return w->property("text").toString();
+}
+
+bool takesFocus(const Expected &e)
+{
+    return QByteArray(e.kind) != "QGroupBox" && QByteArray(e.kind) != "QLabel";
+}
+
+// Controls that Tab should visit, in order, for the window as it stands. The
+// option buttons are one stop, where the first of them stands, and focus
+// lands on the selected one.
+QStringList expectedTabWalk(ui::MainWindow &w)
+{
+    QList<Expected> rows = designTable();
+    std::sort(rows.begin(), rows.end(),
+              [](const Expected &a, const Expected &b) { return a.tab < b.tab; });
+    QStringList names;
+    bool optionsVisited = false;
+    for (const Expected &e : rows) {
+        QWidget *c = w.findChild<QWidget *>(e.name);
+        if (!takesFocus(e) || !c->isVisible() || !c->isEnabled())
+            continue;
+        if (qobject_cast<QRadioButton *>(c)) {
+            if (optionsVisited)
+                continue;
+            optionsVisited = true;
+            for (QRadioButton *option : w.controls().Txt_Opt)
+                if (option->isChecked())
+                    names << option->objectName();
+            continue;
+        }
+        names << e.name;
+    }
+    return names;
+}
+
+QStringList tabWalk(ui::MainWindow &w, int steps)
+{
+    QStringList visited;
+    for (int i = 0; i < steps; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        visited << (f ? f->objectName() : QString("<none>"));
+        QTest::keyClick(f ? f : &w, Qt::Key_Tab);
+    }
+    return visited;
+}
+
+// Clicks a scroll bar's arrow: the upper one subtracts, the lower one adds.
+void pressArrow(QScrollBar *bar, bool lower)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = bar->style()->subControlRect(
+        QStyle::CC_ScrollBar, &opt, lower ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine,
+        bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, arrow.center());
+}
+
+} // namespace
+
+class TestWindowLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void windowItself();
+    void everyControlAsDesigned_data();
+    void everyControlAsDesigned();
+    void listsHoldTheirEntries();
+    void tabWalksInTabPlaceOrder();
+    void addressSpinners_data();
+    void addressSpinners();
+    void idSpinnersChangeOnlyTheirDigit();
+    void baudOptionsAreOneGroup();
+    void textBoxesAreReadOnly();
+    void fontsAndColours();
+    void cursorsAndIcon();
+    void controlsStayPutOnResize();
+    void nextFrameUsesTheDisplayedValues();
+
+private:
+    RecordingPrompter::Log m_log;
+    std::unique_ptr<ui::MainWindow> m_window;
+};
+
+void TestWindowLayout::initTestCase()
+{
+    ui::installApplicationLook(*qApp);
+    m_window = std::make_unique<ui::MainWindow>(std::make_unique<RecordingPrompter>(m_log));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestWindowLayout::windowItself()
+{
+    QCOMPARE(m_window->objectName(), QString("main"));
+    QCOMPARE(m_window->windowTitle(), QString("Morvessa 声光报警器测试软件"));
+    QCOMPARE(m_window->size(), QSize(680, 523));
+    QVERIFY(!(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
+    QVERIFY(m_window->maximumSize().width() > 680); // resizable
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("Combo_TZW"));
+}
+
+void TestWindowLayout::everyControlAsDesigned_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<Expected> rows = designTable();
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name.toUtf8().constData()) << i;
+}
+
+void TestWindowLayout::everyControlAsDesigned()
+{
+    QFETCH(int, row);
+    const Expected e = designTable().at(row);
+    QWidget *w = m_window->findChild<QWidget *>(e.name);
+    QVERIFY2(w, qPrintable(e.name));
+    QVERIFY2(w->inherits(e.kind), w->metaObject()->className());
+    QCOMPARE(w->parentWidget()->objectName(), e.container);
+    QCOMPARE(captionOf(w), e.caption);
+    const QPoint topLeft(e.left / 15, e.top / 15);
+    if (e.name == "Label8") // sizes itself to its caption
+        QCOMPARE(w->geometry(), QRect(topLeft, w->sizeHint()));
+    else
+        QCOMPARE(w->geometry(), QRect(topLeft, QSize(e.width / 15, e.height / 15)));
+    QCOMPARE(w->isEnabled(), e.name != "Com_Close");
+    QCOMPARE(w->isHidden(), e.name == "Frm_Cmd_02");
+    if (auto *bar = qobject_cast<QScrollBar *>(w))
+        QCOMPARE(bar->orientation(), Qt::Vertical);
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        QVERIFY(!combo->isEditable());
+}
+
+void TestWindowLayout::listsHoldTheirEntries()
+{
+    ui::Controls &c = m_window->controls();
+    QCOMPARE(c.Combo_CKH->count(), 128);
+    for (int i = 0; i < 128; ++i)
+        QCOMPARE(c.Combo_CKH->itemText(i), QString("COM%1").arg(i + 1));
+    QCOMPARE(c.Combo_CKH->currentIndex(), 0);
+    const QStringList rates = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+    QCOMPARE(c.Combo_BTL->count(), rates.size());
+    for (int i = 0; i < rates.size(); ++i)
+        QCOMPARE(c.Combo_BTL->itemText(i), rates[i]);
+    QCOMPARE(c.Combo_BTL->currentIndex(), 3);
+    QCOMPARE(c.Combo_SJW->count(), 1);
+    QCOMPARE(c.Combo_TZW->count(), 1);
+    QCOMPARE(c.Combo_SJW->currentText(), QString("8"));
+    QCOMPARE(c.Combo_TZW->currentText(), QString("1"));
+    // Typing into a list selects among its entries; it never enters free text.
+    c.Combo_BTL->setFocus();
+    QTest::keyClicks(c.Combo_BTL, "777");
+    QVERIFY(rates.contains(c.Combo_BTL->currentText()));
+    c.Combo_BTL->setCurrentIndex(3);
+}
+
+void TestWindowLayout::tabWalksInTabPlaceOrder()
+{
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.c().Combo_TZW->setFocus();
+    QStringList closed = expectedTabWalk(*f.window);
+    QVERIFY(!closed.contains("SG_Cmd(0)"));
+    const QStringList walkedClosed = tabWalk(*f.window, closed.size() + 1);
+    closed << "Combo_TZW"; // and round again
+    QCOMPARE(walkedClosed, closed);
+
+    QVERIFY(f.open());
+    QStringList open = expectedTabWalk(*f.window);
+    QCOMPARE(open.first(), QString("Com_Close")); // the lists are disabled now
+    QVERIFY(open.contains("SG_Cmd(0)") && open.contains("VS_ID(15)"));
+    QVERIFY(open.contains("Txt_Opt(3)") && !open.contains("Txt_Opt(0)"));
+    f.c().Com_Close->setFocus();
+    const QStringList walkedOpen = tabWalk(*f.window, open.size() + 1);
+    open << open.first();
+    QCOMPARE(walkedOpen, open);
+}
+
+void TestWindowLayout::addressSpinners_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("start"); // set before pressing, 0 = as at start
+    QTest::addColumn<QString>("presses"); // d = lower arrow, u = upper arrow
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("01 at 1, up") << "VScroll_01" << 0 << "u" << 1 << "001";
+    QTest::newRow("01 at 1, down") << "VScroll_01" << 0 << "d" << 2 << "002";
+    QTest::newRow("01 at 254, down") << "VScroll_01" << 254 << "d" << 254 << "254";
+    QTest::newRow("01 at 254, up") << "VScroll_01" << 254 << "u" << 253 << "253";
+    QTest::newRow("01 to 42") << "VScroll_01" << 40 << "dd" << 42 << "042";
+    QTest::newRow("02 untouched up") << "VScroll_02" << 0 << "u" << 1 << "002";
+    QTest::newRow("02 first down") << "VScroll_02" << 0 << "d" << 2 << "002";
+    QTest::newRow("02 second down") << "VScroll_02" << 0 << "dd" << 3 << "003";
+}
+
+void TestWindowLayout::addressSpinners()
+{
+    QFETCH(QString, bar);
+    QFETCH(int, start);
+    QFETCH(QString, presses);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    RecordingPrompter::Log log;
+    ui::MainWindow w(std::make_unique<RecordingPrompter>(log));
+    w.controls().Frm_Cmd_02->show();
+    w.show();
+    auto *scroll = w.findChild<QScrollBar *>(bar);
+    auto *box = bar == "VScroll_01" ? w.controls().Txt_Adr_01 : w.controls().Txt_Adr_02;
+    if (start)
+        scroll->setValue(start);
+    for (QChar p : presses)
+        pressArrow(scroll, p == 'd');
+    QCOMPARE(scroll->value(), value);
+    QCOMPARE(box->text(), text);
+}
+
+void TestWindowLayout::idSpinnersChangeOnlyTheirDigit()
+{
+    RecordingPrompter::Log log;
+    ui::MainWindow w(std::make_unique<RecordingPrompter>(log));
+    w.controls().Frm_Cmd_02->show();
+    w.show();
+    ui::Controls &c = w.controls();
+    auto digits = [&] {
+        QString s;
+        for (int k = 1; k <= 15; ++k)
+            s += c.Txt_ID[k]->text();
+        return s;
+    };
+    pressArrow(c.VS_ID[1], false);
+    QCOMPARE(digits(), QString("011111111111111"));
+    pressArrow(c.VS_ID[1], false); // 0 is the end
+    QCOMPARE(c.VS_ID[1]->value(), 0);
+    pressArrow(c.VS_ID[15], true);
+    QCOMPARE(digits(), QString("011111111111112"));
+    for (int i = 0; i < 9; ++i)
+        pressArrow(c.VS_ID[8], true);
+    QCOMPARE(c.VS_ID[8]->value(), 9);
+    QCOMPARE(digits(), QString("011111191111112"));
+}
+
+void TestWindowLayout::baudOptionsAreOneGroup()
+{
+    ui::Controls &c = m_window->controls();
+    auto checked = [&] {
+        QList<int> on;
+        for (int k = 0; k < 8; ++k)
+            if (c.Txt_Opt[k]->isChecked())
+                on << k;
+        return on;
+    };
+    QCOMPARE(checked(), QList<int>{3});
+    c.Txt_Opt[3]->click();
+    QCOMPARE(checked(), QList<int>{3});
+    c.Txt_Opt[6]->click();
+    QCOMPARE(checked(), QList<int>{6});
+    c.Txt_Opt[3]->click();
+}
+
+void TestWindowLayout::textBoxesAreReadOnly()
+{
+    ui::Controls &c = m_window->controls();
+    for (ui::TextBox *box : {c.Txt_Send, c.Txt_Adr_01, c.Txt_ID[4]}) {
+        const QString before = box->text();
+        box->setFocus();
+        QTest::keyClicks(box, "99");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), before);
+        QVERIFY(box->isReadOnly());
+        QCOMPARE(box->cursor().shape(), Qt::IBeamCursor);
+    }
+    QCOMPARE(c.Txt_Adr_01->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QCOMPARE(c.Txt_ID[1]->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+void TestWindowLayout::fontsAndColours()
+{
+    ui::Controls &c = m_window->controls();
+    // 宋体 is mapped to a Song-style face, not to a sans-serif fallback.
+    const QString face = QFontInfo(c.Txt_Send->font()).family();
+    QVERIFY2(face.contains("Serif") || face.contains("Song") || face.contains("Sim") ||
+                 face.contains("Ming"),
+             qPrintable(face));
+    QCOMPARE(c.Txt_Send->font().pointSizeF(), 10.5);
+    QCOMPARE(c.Txt_Adr_01->font().pointSizeF(), 12.0);
+    QCOMPARE(c.Txt_Adr_01->font().weight(), QFont::Bold);
+    QCOMPARE(c.Txt_ID[9]->font().weight(), QFont::Bold);
+    for (QWidget *w : std::initializer_list<QWidget *>{c.Rev_Data, c.Com_Open, c.Com_Close,
+                                                        c.Combo_CKH, c.Combo_TZW, c.Label8})
+        QCOMPARE(w->font().pointSizeF(), 10.5);
+    QCOMPARE(c.Label8->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    for (QLabel *label : m_window->findChildren<QLabel *>())
+        QVERIFY(!label->autoFillBackground());
+    // The state label fits each caption.
+    m_window->setPortStateText("端口已打开...");
+    QCOMPARE(c.Label8->size(), c.Label8->sizeHint());
+    m_window->setPortStateText("端口已关闭！");
+    QCOMPARE(c.Label8->size(), c.Label8->sizeHint());
+}
+
+void TestWindowLayout::cursorsAndIcon()
+{
+    for (QWidget *w : m_window->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty())
+            continue;
+        const bool hand = qobject_cast<QAbstractButton *>(w) || qobject_cast<QScrollBar *>(w) ||
+                          qobject_cast<QComboBox *>(w);
+        const bool text = w->inherits("ui::TextBox") || w->inherits("ui::ReceiveBox");
+        const QCursor cursor = w->cursor();
+        if (hand) {
+            QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+            QCOMPARE(cursor.hotSpot(), QPoint(13, 9));
+            QCOMPARE(cursor.bitmap().size(), QSize(32, 32));
+        } else if (text) {
+            QCOMPARE(cursor.shape(), Qt::IBeamCursor);
+        } else {
+            QVERIFY2(cursor.shape() == Qt::ArrowCursor, qPrintable(w->objectName()));
+        }
+    }
+    QVERIFY(!m_window->windowIcon().isNull());
+    auto *exit = m_window->findChild<ui::PictureButton *>("Comm_Exit");
+    QCOMPARE(exit->picture().size(), QSize(32, 32));
+    QCOMPARE(exit->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+}
+
+void TestWindowLayout::controlsStayPutOnResize()
+{
+    QHash<QString, QRect> before;
+    for (QWidget *w : m_window->findChildren<QWidget *>())
+        if (!w->objectName().isEmpty())
+            before[w->objectName()] = w->geometry();
+    m_window->resize(1000, 800);
+    QTest::qWait(20);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(m_window->findChild<QWidget *>(it.key())->geometry(), it.value());
+    m_window->resize(680, 523);
+}
+
+void TestWindowLayout::nextFrameUsesTheDisplayedValues()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    for (int i = 0; i < 3; ++i)
+        pressArrow(f.c().VScroll_01, true);
+    QCOMPARE(f.c().Txt_Adr_01->text(), QString("004"));
+    QTest::mouseClick(f.c().V2_Cmd[6], Qt::LeftButton);
+    QCOMPARE(f.pty.readUntilQuiet().left(1), QByteArray::fromHex("04"));
+    QCOMPARE(f.sendText().left(2), QString("04"));
+}
+
+QTEST_MAIN(TestWindowLayout)
+#include "tst_window_layout.moc"

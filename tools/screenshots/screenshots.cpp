@@ -1,0 +1,150 @@
+// Renders the window closed and open, and each message box it can show, into
+// PNG files: alarm-screenshots OUTPUT_DIR
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "serial/serialcontrol.h"
+#include "ui/appearance.h"
+#include "ui/mainwindow.h"
+#include "ui/prompter.h"
+
+namespace {
+
+QString g_out;
+QString g_nextName;
+
+void settle(int ms = 50)
+{
+    for (int i = 0; i < ms; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
+
+void save(QWidget *w, const QString &name)
+{
+    settle();
+    const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+// Shows each box for real, photographs it, and answers Yes.
+class PhotographingPrompter : public ui::Prompter
+{
+public:
+    bool confirm(QWidget *parent, const QString &message) override
+    {
+        auto box = ui::makeConfirmBox(parent, message);
+        box->show();
+        save(box.get(), g_nextName);
+        return true;
+    }
+    void serialError(QWidget *parent, const QString &message) override
+    {
+        auto box = ui::makeSerialErrorBox(parent, message);
+        box->show();
+        save(box.get(), g_nextName);
+    }
+};
+
+struct Pty {
+    int master = -1, slave = -1;
+    QString path;
+    Pty()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            termios raw{};
+            ::tcgetattr(slave, &raw);
+            ::cfmakeraw(&raw);
+            ::tcsetattr(slave, TCSANOW, &raw);
+            path = QString::fromLocal8Bit(name);
+        }
+    }
+    ~Pty()
+    {
+        ::close(slave);
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+    const QString ports = runtime.path() + QStringLiteral("/alarm-tester/ports");
+    QDir().mkpath(ports);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+
+    QApplication app(argc, argv);
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(g_out);
+    ui::installApplicationLook(app);
+
+    Pty pty;
+    QFile::link(pty.path, ports + QStringLiteral("/COM1"));
+    QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/COM3"));
+
+    ui::MainWindow window(std::make_unique<PhotographingPrompter>());
+    window.setEndProgram([] {});
+    window.show();
+    ui::Controls &c = window.controls();
+    save(&window, QStringLiteral("closed"));
+
+    c.Com_Open->click();
+    c.SG_Cmd[1]->click();
+    const char reply[] = "\x01\x10\x00\x1A\x00\x01\x81\xCE";
+    if (::write(pty.master, reply, sizeof reply - 1) < 0)
+        std::perror("write");
+    settle(200);
+    save(&window, QStringLiteral("open"));
+
+    g_nextName = QStringLiteral("confirm-id");
+    c.V2_Cmd[5]->click();
+    g_nextName = QStringLiteral("confirm-address");
+    c.V2_Cmd[7]->click();
+    g_nextName = QStringLiteral("confirm-baud");
+    c.V2_Cmd[8]->click();
+    c.Com_Close->click();
+
+    // Held by someone else.
+    serial::SerialControl other;
+    other.setResolver([&](int) { return pty.path; });
+    if (other.openPort() == 0) {
+        g_nextName = QStringLiteral("error-8005");
+        c.Com_Open->click();
+        other.closePort();
+    }
+    g_nextName = QStringLiteral("error-8002");
+    c.Combo_CKH->setCurrentIndex(1);
+    c.Com_Open->click();
+    g_nextName = QStringLiteral("error-8012");
+    c.Combo_CKH->setCurrentIndex(2);
+    c.Com_Open->click();
+
+    // The far end hangs up while open.
+    c.Combo_CKH->setCurrentIndex(0);
+    c.Com_Open->click();
+    g_nextName = QStringLiteral("error-lost");
+    ::close(pty.master);
+    pty.master = -1;
+    settle(1200);
+    return 0;
+}
