@@ -47,8 +47,11 @@ QFont songFont(FontStyle style)
         font.setWeight(QFont::Bold);
         break;
     case FontStyle::Song10_5:
-    case FontStyle::Default:
         font.setPointSizeF(10.5);
+        font.setWeight(QFont::Normal);
+        break;
+    case FontStyle::Default:
+        font.setPointSizeF(9);
         font.setWeight(QFont::Normal);
         break;
     }
@@ -81,8 +84,9 @@ void installApplicationLook(QApplication &app)
 
 void applyAppearance(QWidget *control, const ControlRow &row)
 {
-    if (row.font != FontStyle::Default)
-        control->setFont(songFont(row.font));
+    // Every control gets its font explicitly: a frame's style sheet would
+    // otherwise cut its contents off from the window's font.
+    control->setFont(songFont(row.font));
     if (showsHand(row.kind))
         control->setCursor(artwork::handCursor());
     if (row.font == FontStyle::Song12Bold) {
@@ -98,6 +102,13 @@ void applyAppearance(QWidget *control, const ControlRow &row)
         button->setPicture(artwork::exitDoorPicture());
     if (auto *label = qobject_cast<QLabel *>(control))
         label->setAutoFillBackground(false);
+    if (row.kind == Kind::Frame) {
+        // A frame's caption sits on its border, as the design draws it.
+        control->setStyleSheet(QStringLiteral(
+            "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+            " left: 7px; top: 0px; padding: 0px 2px; }"));
+    }
 }
 
 } // namespace ui

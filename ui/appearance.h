@@ -14,6 +14,7 @@ enum class FontStyle;
 // The design's face is 宋体 (GB2312). Where no font of that name is
 // installed it is mapped to a Song-style face that is.
 inline const QString kSongFamily = QStringLiteral("宋体");
+// Default is the window's own font, 宋体 9 pt.
 QFont songFont(FontStyle style);
 
 // Once per process, before the window is built: Qt's own Chinese texts and

@@ -92,6 +92,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
     setObjectName(QStringLiteral("main"));
     setWindowTitle(texts::kWindowTitle);
     setWindowIcon(artwork::appIcon());
+    setFont(songFont(FontStyle::Default));
     resize(10200 / kTwipsPerPixel, 7845 / kTwipsPerPixel);
     buildControls();
     connectHandlers();

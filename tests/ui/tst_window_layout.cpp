@@ -395,10 +395,15 @@ void TestWindowLayout::fontsAndColours()
 {
     ui::Controls &c = m_window->controls();
     // 宋体 is mapped to a Song-style face, not to a sans-serif fallback.
-    const QString face = QFontInfo(c.Txt_Send->font()).family();
-    QVERIFY2(face.contains("Serif") || face.contains("Song") || face.contains("Sim") ||
-                 face.contains("Ming"),
-             qPrintable(face));
+    auto isSong = [](QWidget *w) {
+        const QString face = QFontInfo(w->font()).family();
+        return face.contains("Serif") || face.contains("Song") || face.contains("Sim") ||
+               face.contains("Ming");
+    };
+    for (QWidget *w : std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
+                                                        c.V2_Cmd[1], c.Frm_Cmd_02})
+        QVERIFY2(isSong(w), qPrintable(w->objectName() + ": " + QFontInfo(w->font()).family()));
+    QCOMPARE(c.Txt_Opt[7]->font().pointSizeF(), 9.0); // the window's own font
     QCOMPARE(c.Txt_Send->font().pointSizeF(), 10.5);
     QCOMPARE(c.Txt_Adr_01->font().pointSizeF(), 12.0);
     QCOMPARE(c.Txt_Adr_01->font().weight(), QFont::Bold);
