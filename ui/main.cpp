@@ -1,6 +1,5 @@
 // alarm-tester: bench tester for a serial sound-and-light alarm.
 #include <QApplication>
-#include <QScreen>
 
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
@@ -12,11 +11,7 @@ int main(int argc, char *argv[])
     ui::installApplicationLook(app);
 
     ui::MainWindow window;
-    if (const QScreen *screen = window.screen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
+    window.centreOnScreen();
     window.show();
     return app.exec();
 }

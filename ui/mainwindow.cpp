@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 #include <map>
@@ -201,6 +202,16 @@ void MainWindow::refreshPortTooltips()
         list->setItemData(i, device.isEmpty() ? QStringLiteral("（无对应设备）") : device,
                           Qt::ToolTipRole);
     }
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen *where = screen();
+    if (!where)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(where->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void MainWindow::setPortStateText(const QString &text)

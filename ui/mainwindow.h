@@ -74,6 +74,9 @@ public:
     // What ending the program does; quits the event loop unless replaced.
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
 
+    // Places the window in the middle of its screen's free area.
+    void centreOnScreen();
+
     // Shows the port state text, sized to fit.
     void setPortStateText(const QString &text);
     // Refreshes the device each port entry opens, shown as its tooltip.

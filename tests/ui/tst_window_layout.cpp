@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -180,6 +182,7 @@ class TestWindowLayout : public QObject
 private slots:
     void initTestCase();
     void windowItself();
+    void qtTextsAreChinese();
     void everyControlAsDesigned_data();
     void everyControlAsDesigned();
     void listsHoldTheirEntries();
@@ -215,6 +218,23 @@ void TestWindowLayout::windowItself()
     QVERIFY(!(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
     QVERIFY(m_window->maximumSize().width() > 680); // resizable
     QCOMPARE(QApplication::focusWidget()->objectName(), QString("Combo_TZW"));
+
+    RecordingPrompter::Log log;
+    ui::MainWindow other(std::make_unique<RecordingPrompter>(log));
+    other.centreOnScreen();
+    const QPoint middle = other.screen()->availableGeometry().center();
+    QVERIFY((other.frameGeometry().center() - middle).manhattanLength() <= 2);
+}
+
+void TestWindowLayout::qtTextsAreChinese()
+{
+    // Qt's own texts: the standard context menu of a text box.
+    std::unique_ptr<QMenu> menu(m_window->controls().Txt_Send->createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << a->text().section('\t', 0, 0); // without the shortcut
+    QVERIFY2(texts.contains("复制(&C)"), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains("全选"), qPrintable(texts.join('|')));
 }
 
 void TestWindowLayout::everyControlAsDesigned_data()
