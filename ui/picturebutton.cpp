@@ -5,6 +5,9 @@
 #include <QStyleOptionButton>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
