@@ -4,7 +4,7 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(
-  build-essential cmake
+  build-essential cmake dpkg-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
   libgl-dev fonts-noto-cjk
   xvfb xauth
