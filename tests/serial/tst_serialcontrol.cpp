@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/resource.h>
 
 #include "serial/errornumbers.h"
 #include "serial/serialcontrol.h"
@@ -19,14 +18,6 @@ std::unique_ptr<SerialControl> controlFor(const QString &device)
     auto comm = std::make_unique<SerialControl>();
     comm->setResolver([device](int) { return device; });
     return comm;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 } // namespace
 
@@ -182,9 +173,9 @@ void TestSerialControl::hangUpLosesThePortOnceAndGoesQuiet()
     QVERIFY(!comm->portOpen());
 
     // A port left open after a hang-up spins at full speed; a closed one idles.
-    const double before = cpuSeconds();
+    const double before = testsupport::cpuSeconds();
     testsupport::spin(500);
-    const double used = cpuSeconds() - before;
+    const double used = testsupport::cpuSeconds() - before;
     QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in 0.5 s").arg(used)));
     QCOMPARE(lost.count(), 1);
     QVERIFY(events.count() < 5);

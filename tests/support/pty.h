@@ -43,6 +43,9 @@ private:
 // Spins the Qt event loop for ms milliseconds.
 void spin(int ms);
 
+// CPU time this process has used so far, user and system, in seconds.
+double cpuSeconds();
+
 // A private runtime directory holding alarm-tester/ports, installed as the
 // user's runtime location for the lifetime of the object.
 class PortLinks

@@ -4,7 +4,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <sys/resource.h>
 
 #include "serial/errornumbers.h"
 #include "ui/texts.h"
@@ -47,14 +46,6 @@ void verifyOpen(ui::MainWindow &w)
     QVERIFY(s.comClose);
     QVERIFY(s.frame);
     QCOMPARE(s.label, QString("端口已打开..."));
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 } // namespace
 
@@ -212,9 +203,9 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
     QVERIFY(closedWhenShown);
     verifyClosed(*f.window);
 
-    const double before = cpuSeconds();
+    const double before = testsupport::cpuSeconds();
     testsupport::spin(500);
-    const double used = cpuSeconds() - before;
+    const double used = testsupport::cpuSeconds() - before;
     QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in 0.5 s").arg(used)));
     QCOMPARE(f.log.errors.size(), 1);
 }
