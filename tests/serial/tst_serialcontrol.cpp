@@ -167,16 +167,17 @@ void TestSerialControl::hangUpLosesThePortOnceAndGoesQuiet()
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
     QSignalSpy events(comm.get(), &SerialControl::onComm);
 
+    const double before = testsupport::cpuSeconds();
     pty.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 1000);
     QCOMPARE(lost.at(0).at(0).toInt(), err::kPortLost);
     QVERIFY(!comm->portOpen());
 
-    // A port left open after a hang-up spins at full speed; a closed one idles.
-    const double before = testsupport::cpuSeconds();
+    // A port left open after a hang-up spins at full speed until something
+    // closes it; this one is closed at the first error and then idles.
     testsupport::spin(500);
     const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in 0.5 s").arg(used)));
+    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
     QCOMPARE(lost.count(), 1);
     QVERIFY(events.count() < 5);
 }
