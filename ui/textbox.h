@@ -12,6 +12,8 @@ class TextBox : public QLineEdit
     Q_OBJECT
 public:
     explicit TextBox(QWidget *parent = nullptr);
+    // Where the caret is drawn.
+    QRect caretRect() const { return cursorRect(); }
 
 protected:
     // QLineEdit draws no caret while read-only; this one does, blinking.

@@ -395,6 +395,8 @@ void TestWindowLayout::baudOptionsAreOneGroup()
 
 void TestWindowLayout::textBoxesAreReadOnly()
 {
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     ui::Controls &c = m_window->controls();
     for (ui::TextBox *box : {c.Txt_Send, c.Txt_Adr_01, c.Txt_ID[4]}) {
         const QString before = box->text();
@@ -407,6 +409,30 @@ void TestWindowLayout::textBoxesAreReadOnly()
         QVERIFY(box->isReadOnly());
         QCOMPARE(box->cursor().shape(), Qt::IBeamCursor);
     }
+    // The caret shows where it was placed, read-only or not.
+    ui::TextBox *send = c.Txt_Send;
+    send->setText("0110001A");
+    send->setFocus();
+    QTRY_VERIFY(send->hasFocus());
+    send->setCursorPosition(4);
+    QCOMPARE(send->cursorPosition(), 4);
+    QTest::keyClick(send, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(send->selectedText(), QString("001A"));
+    send->setCursorPosition(4);
+    auto darkInCaretColumn = [send] {
+        const QImage image = send->grab().toImage();
+        const QRect caret = send->caretRect();
+        int dark = 0;
+        for (int y = caret.top(); y <= caret.bottom(); ++y)
+            dark += qGray(image.pixel(caret.center().x(), y)) < 96;
+        return dark;
+    };
+    const int withCaret = darkInCaretColumn();
+    c.Txt_Adr_01->setFocus();
+    QTRY_VERIFY(!send->hasFocus());
+    QVERIFY2(withCaret > darkInCaretColumn() + 4, qPrintable(QString::number(withCaret)));
+    send->clear();
+
     QCOMPARE(c.Txt_Adr_01->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     QCOMPARE(c.Txt_ID[1]->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
 }
