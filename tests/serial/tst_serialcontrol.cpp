@@ -1,6 +1,7 @@
 // The serial control on real pseudo-terminals: settings on the line, error
 // numbers for failed opens, one write per output, and a port that goes away.
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void portHeldElsewhereIs8005();
+    void portHeldByAnotherProcessIs8005();
     void errorNumbers_data();
     void errorNumbers();
     void outputIsOneExactWrite();
@@ -111,6 +113,23 @@ void TestSerialControl::portHeldElsewhereIs8005()
     // Opening what this control already holds is the same refusal.
     QCOMPARE(first->openPort(), err::kPortAlreadyOpen);
     QVERIFY(first->portOpen());
+}
+
+void TestSerialControl::portHeldByAnotherProcessIs8005()
+{
+    testsupport::Pty pty;
+    QProcess holder;
+    holder.start(PORT_HOLDER, {pty.slavePath()});
+    QVERIFY(holder.waitForReadyRead(5000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("open"));
+
+    auto comm = controlFor(pty.slavePath());
+    QCOMPARE(comm->openPort(), err::kPortAlreadyOpen);
+    QVERIFY(!comm->portOpen());
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    QCOMPARE(comm->openPort(), err::kNone);
 }
 
 void TestSerialControl::errorNumbers_data()

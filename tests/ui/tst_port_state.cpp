@@ -1,6 +1,7 @@
 // Opening and closing the port from the window: the state table, the error
 // messages, a port that goes away, and leaving with the port open.
 #include <QLabel>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,14 +130,15 @@ void TestPortState::failedOpenExplainsAndRestores()
     QFETCH(QString, cause);
     QFETCH(QString, message);
     WindowFixture f;
-    serial::SerialControl other;
-    if (cause == "missing")
+    QProcess otherInstance;
+    if (cause == "missing") {
         f.links.link(1, "/dev/alarm-tester-no-such-tty");
-    else if (cause == "not a tty")
+    } else if (cause == "not a tty") {
         f.links.link(1, "/dev/null");
-    else {
-        other.setResolver([&](int) { return f.pty.slavePath(); });
-        QCOMPARE(other.openPort(), serial::err::kNone);
+    } else {
+        otherInstance.start(PORT_HOLDER, {f.pty.slavePath()});
+        QVERIFY(otherInstance.waitForReadyRead(5000));
+        QCOMPARE(otherInstance.readAllStandardOutput().trimmed(), QByteArray("open"));
     }
 
     bool listsDisabledDuringBox = false;
@@ -151,6 +153,8 @@ void TestPortState::failedOpenExplainsAndRestores()
     QVERIFY(listsDisabledDuringBox);
     QVERIFY(frameHiddenDuringBox);
     verifyClosed(*f.window);
+    otherInstance.closeWriteChannel();
+    otherInstance.waitForFinished(5000);
 }
 
 void TestPortState::comCloseHidesTheFrameBeforeClosing()
