@@ -28,7 +28,7 @@ constexpr int kVerticalMargin = 1;
 // complete, only the painting waits.
 constexpr int kFrameMs = 16;
 
-bool isWordCharacter(char c)
+bool isWordCharacter(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -128,13 +128,13 @@ void ReceiveBox::append(QByteArrayView ascii)
         return;
     if (!m_measured)
         measureFont();
-    const qsizetype end = m_text.size();
+    const qsizetype end = m_length;
     const bool follow = m_cursor == end;
     const bool anchorFollows = follow && m_anchor == end;
     const auto *p = reinterpret_cast<const unsigned char *>(ascii.data());
     const bool firstLetter =
         !m_hasLetter && std::any_of(p, p + ascii.size(), [](unsigned char c) { return isLetter(c); });
-    m_text.append(ascii.data(), ascii.size());
+    store(ascii);
     if (firstLetter) {
         // Every digit so far changes width: once per text.
         m_hasLetter = true;
@@ -143,7 +143,7 @@ void ReceiveBox::append(QByteArrayView ascii)
         extendLayout(end);
     }
     if (follow) {
-        m_cursor = m_text.size();
+        m_cursor = m_length;
         if (anchorFollows)
             m_anchor = m_cursor;
         emit cursorPositionChanged(end, m_cursor);
@@ -154,11 +154,54 @@ void ReceiveBox::append(QByteArrayView ascii)
     scheduleRepaint();
 }
 
+void ReceiveBox::store(QByteArrayView ascii)
+{
+    qsizetype done = 0;
+    while (done < ascii.size()) {
+        if (m_chunks.empty() || m_chunks.back().size() == kChunk) {
+            m_chunks.emplace_back();
+            m_chunks.back().reserve(kChunk);
+        }
+        QByteArray &chunk = m_chunks.back();
+        const qsizetype take = std::min(kChunk - chunk.size(), ascii.size() - done);
+        chunk.append(ascii.data() + done, take);
+        done += take;
+    }
+    m_length += ascii.size();
+}
+
+QByteArray ReceiveBox::slice(qsizetype start, qsizetype length) const
+{
+    QByteArray out;
+    out.reserve(length);
+    while (length > 0) {
+        const QByteArray &chunk = m_chunks[static_cast<std::size_t>(start >> kChunkBits)];
+        const qsizetype offset = start & (kChunk - 1);
+        const qsizetype take = std::min(length, chunk.size() - offset);
+        out.append(chunk.constData() + offset, take);
+        start += take;
+        length -= take;
+    }
+    return out;
+}
+
+QString ReceiveBox::wholeText() const
+{
+    QString text(m_length, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const QByteArray &chunk : m_chunks) {
+        for (char c : chunk)
+            *out++ = static_cast<unsigned char>(c);
+    }
+    return text;
+}
+
 void ReceiveBox::clearText()
 {
     const qsizetype oldCursor = m_cursor;
     const bool hadSelection = hasSelectedText();
-    m_text.clear();
+    m_chunks.clear();
+    m_length = 0;
     m_blockX.clear();
     m_width = 0;
     m_hasLetter = false;
@@ -283,39 +326,44 @@ void ReceiveBox::measureFont()
     m_measured = true;
 }
 
-qint64 ReceiveBox::advanceAt(qsizetype index) const
+qint64 ReceiveBox::advanceOf(unsigned char c, int next) const
 {
-    const auto *d = reinterpret_cast<const unsigned char *>(m_text.constData());
     const Metrics &m = *m_metrics;
-    const int a = kHexIndex[d[index]];
+    const int a = kHexIndex[c];
     if (a < 0)
-        return m.other[d[index]];
+        return m.other[c];
     const int context = m_hasLetter ? 1 : 0;
-    if (index + 1 < m_text.size()) {
-        const int b = kHexIndex[d[index + 1]];
+    if (next >= 0) {
+        const int b = kHexIndex[next];
         if (b >= 0)
             return m.pair[context][a][b];
     }
     return m.last[context][a];
 }
 
+qint64 ReceiveBox::advanceAt(qsizetype index) const
+{
+    return advanceOf(at(index), index + 1 < m_length ? at(index + 1) : -1);
+}
+
 void ReceiveBox::extendLayout(qsizetype from)
 {
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     if (from >= n)
         return;
     qint64 x = m_width;
     if (from > 0) {
         // The character that ended the text now has one after it.
-        const auto *d = reinterpret_cast<const unsigned char *>(m_text.constData());
-        const int a = kHexIndex[d[from - 1]];
-        if (a >= 0)
-            x += advanceAt(from - 1) - m_metrics->last[m_hasLetter ? 1 : 0][a];
+        const unsigned char before = at(from - 1);
+        x += advanceOf(before, at(from)) - advanceOf(before, -1);
     }
+    int c = at(from);
     for (qsizetype i = from; i < n; ++i) {
+        const int next = i + 1 < n ? at(i + 1) : -1;
         if (i % kBlock == 0)
             m_blockX.push_back(x);
-        x += advanceAt(i);
+        x += advanceOf(static_cast<unsigned char>(c), next);
+        c = next;
     }
     m_width = x;
 }
@@ -323,7 +371,7 @@ void ReceiveBox::extendLayout(qsizetype from)
 void ReceiveBox::rebuildLayout()
 {
     m_blockX.clear();
-    m_blockX.reserve(static_cast<std::size_t>(m_text.size() / kBlock + 1));
+    m_blockX.reserve(static_cast<std::size_t>(m_length / kBlock + 1));
     m_width = 0;
     extendLayout(0);
 }
@@ -332,7 +380,7 @@ qint64 ReceiveBox::unitsAt(qsizetype position) const
 {
     if (position <= 0)
         return 0;
-    if (position >= m_text.size())
+    if (position >= m_length)
         return m_width;
     const qsizetype block = position / kBlock;
     qint64 x = m_blockX[static_cast<std::size_t>(block)];
@@ -343,7 +391,7 @@ qint64 ReceiveBox::unitsAt(qsizetype position) const
 
 qsizetype ReceiveBox::characterAtUnits(qint64 x) const
 {
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     if (n == 0 || x <= 0)
         return 0;
     if (x >= m_width)
@@ -361,7 +409,7 @@ qsizetype ReceiveBox::characterAtUnits(qint64 x) const
 
 qsizetype ReceiveBox::boundaryNearX(qreal x) const
 {
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     const qint64 u = qRound64(x * 64);
     if (n == 0 || u <= 0)
         return 0;
@@ -452,7 +500,7 @@ QSize ReceiveBox::minimumSizeHint() const
 
 void ReceiveBox::setSelectionRange(qsizetype anchor, qsizetype cursor)
 {
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     anchor = std::clamp<qsizetype>(anchor, 0, n);
     cursor = std::clamp<qsizetype>(cursor, 0, n);
     const qsizetype oldCursor = m_cursor;
@@ -493,7 +541,7 @@ QString ReceiveBox::selectedText() const
 {
     if (!hasSelectedText())
         return {};
-    return QString::fromLatin1(m_text.constData() + selectionStart(), selectionLength());
+    return QString::fromLatin1(slice(selectionStart(), selectionLength()));
 }
 
 void ReceiveBox::setSelection(qsizetype start, qsizetype length)
@@ -508,7 +556,7 @@ void ReceiveBox::deselect()
 
 void ReceiveBox::selectAll()
 {
-    setSelectionRange(0, m_text.size());
+    setSelectionRange(0, m_length);
 }
 
 void ReceiveBox::copy() const
@@ -526,30 +574,28 @@ void ReceiveBox::copyToSelectionClipboard() const
 
 std::pair<qsizetype, qsizetype> ReceiveBox::wordAt(qsizetype position) const
 {
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     if (n == 0)
         return {0, 0};
     const qsizetype i = std::clamp<qsizetype>(position, 0, n - 1);
-    const char *d = m_text.constData();
-    if (!isWordCharacter(d[i]))
+    if (!isWordCharacter(at(i)))
         return {i, i + 1};
     qsizetype start = i;
     qsizetype end = i + 1;
-    while (start > 0 && isWordCharacter(d[start - 1]))
+    while (start > 0 && isWordCharacter(at(start - 1)))
         --start;
-    while (end < n && isWordCharacter(d[end]))
+    while (end < n && isWordCharacter(at(end)))
         ++end;
     return {start, end};
 }
 
 qsizetype ReceiveBox::nextWordBoundary(qsizetype position) const
 {
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     if (position >= n)
         return n;
-    const char *d = m_text.constData();
-    const bool word = isWordCharacter(d[position]);
-    while (position < n && isWordCharacter(d[position]) == word)
+    const bool word = isWordCharacter(at(position));
+    while (position < n && isWordCharacter(at(position)) == word)
         ++position;
     return position;
 }
@@ -558,9 +604,8 @@ qsizetype ReceiveBox::previousWordBoundary(qsizetype position) const
 {
     if (position <= 0)
         return 0;
-    const char *d = m_text.constData();
-    const bool word = isWordCharacter(d[position - 1]);
-    while (position > 0 && isWordCharacter(d[position - 1]) == word)
+    const bool word = isWordCharacter(at(position - 1));
+    while (position > 0 && isWordCharacter(at(position - 1)) == word)
         --position;
     return position;
 }
@@ -600,7 +645,7 @@ void ReceiveBox::paintEvent(QPaintEvent *)
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
     p.setClipRect(m_contentRect);
-    if (!m_text.isEmpty())
+    if (m_length > 0)
         paintText(p);
     if (hasFocus() && m_caretShown && !hasSelectedText()) {
         p.setClipping(false);
@@ -612,8 +657,7 @@ void ReceiveBox::paintText(QPainter &p)
 {
     const Metrics &m = *m_metrics;
     const QPalette &pal = palette();
-    const auto *d = reinterpret_cast<const unsigned char *>(m_text.constData());
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     const int context = m_hasLetter ? 1 : 0;
     const QPointF origin(m_lineRect.x() - m_hscroll, m_lineRect.y() + m.ascent);
 
@@ -628,8 +672,9 @@ void ReceiveBox::paintText(QPainter &p)
     QList<QPointF> positions;
     qsizetype last = first;
     for (qint64 x = firstX; last < n && x < viewEnd; ++last) {
-        const int a = kHexIndex[d[last]];
-        glyphs.append(a >= 0 ? m.glyph[context][a] : m.otherGlyph[d[last]]);
+        const unsigned char c = at(last);
+        const int a = kHexIndex[c];
+        glyphs.append(a >= 0 ? m.glyph[context][a] : m.otherGlyph[c]);
         positions.append(QPointF(x / 64.0, 0));
         x += advanceAt(last);
     }
@@ -642,7 +687,7 @@ void ReceiveBox::paintText(QPainter &p)
             p.drawGlyphRun(origin, run);
         } else {
             for (qsizetype i = first; i < last; ++i)
-                p.drawText(origin + positions[i - first], characterText(d[i]));
+                p.drawText(origin + positions[i - first], characterText(at(i)));
         }
     };
 
@@ -681,7 +726,7 @@ void ReceiveBox::changeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::FontChange:
         m_measured = false;
-        if (!m_text.isEmpty()) {
+        if (m_length > 0) {
             measureFont();
             rebuildLayout();
         }
@@ -738,7 +783,7 @@ bool ReceiveBox::event(QEvent *event)
 void ReceiveBox::keyPressEvent(QKeyEvent *event)
 {
     using K = QKeySequence;
-    const qsizetype n = m_text.size();
+    const qsizetype n = m_length;
     if (event->matches(K::SelectAll)) {
         selectAll();
     } else if (event->matches(K::Copy)) {
@@ -842,7 +887,7 @@ QMenu *ReceiveBox::createStandardContextMenu()
     allAction->setObjectName(QStringLiteral("select-all"));
     allAction->setShortcut(QKeySequence::SelectAll);
     allAction->setShortcutContext(Qt::WidgetShortcut);
-    allAction->setEnabled(!m_text.isEmpty() && selectionLength() != m_text.size());
+    allAction->setEnabled(m_length > 0 && selectionLength() != m_length);
     return menu;
 }
 

@@ -3,9 +3,10 @@
 // copy, select all), but one that holds any amount of text and never drops
 // any. The text only ever grows at its end until it is cleared.
 //
-// The text is kept as one byte per character (the hex digits are ASCII) and
-// only the part in view is laid out and painted, so an append costs the same
-// whether the box holds a hundred characters or ten million.
+// The text is kept as one byte per character (the hex digits are ASCII), in
+// fixed-size chunks that are never moved once filled, and only the part in
+// view is laid out and painted, so an append costs the same whether the box
+// holds a hundred characters or ten million.
 //
 // Caret and view while text arrives:
 //  - caret at the end: it stays at the end and the view scrolls with it; a
@@ -49,10 +50,10 @@ public:
     // Appends text at the end, one character per byte (Latin-1).
     void append(QByteArrayView ascii);
     void clearText();
-    QString wholeText() const { return QString::fromLatin1(m_text); }
-    // The text as held: one byte per character.
-    const QByteArray &bytes() const { return m_text; }
-    qsizetype length() const { return m_text.size(); }
+    QString wholeText() const;
+    // The text, one byte per character.
+    QByteArray bytes() const { return slice(0, m_length); }
+    qsizetype length() const { return m_length; }
     bool isReadOnly() const { return true; }
 
     // Caret positions are character boundaries, 0 to length().
@@ -112,6 +113,19 @@ private:
     // and any point a binary search plus kBlock additions.
     struct Metrics;
     static constexpr qsizetype kBlock = 256;
+    // Storage: appending never moves what is held, so no append has to copy
+    // megabytes of earlier text. A multiple of kBlock.
+    static constexpr int kChunkBits = 20;
+    static constexpr qsizetype kChunk = qsizetype(1) << kChunkBits;
+    unsigned char at(qsizetype index) const
+    {
+        return static_cast<unsigned char>(
+            m_chunks[static_cast<std::size_t>(index >> kChunkBits)].constData()[index & (kChunk - 1)]);
+    }
+    QByteArray slice(qsizetype start, qsizetype length) const;
+    void store(QByteArrayView ascii);
+    // The advance of character c followed by next (-1: nothing follows).
+    qint64 advanceOf(unsigned char c, int next) const;
     void measureFont();
     qint64 advanceAt(qsizetype index) const;
     void extendLayout(qsizetype from);
@@ -141,7 +155,8 @@ private:
     void scheduleRepaint();
     void paintText(QPainter &painter);
 
-    QByteArray m_text;
+    std::vector<QByteArray> m_chunks; // each reserved to kChunk, filled in order
+    qsizetype m_length = 0;
     qsizetype m_cursor = 0;
     qsizetype m_anchor = 0;
 

@@ -65,6 +65,34 @@ std::vector<int> engineBoundaries(const QByteArray &text, const QFont &font)
     return xs;
 }
 
+// The text engine's advance of every character, in 1/64 px, for a text too
+// long to lay out as one line (the engine shapes a long line in separate
+// items of a few thousand characters and drops the kerning where it splits
+// them). Measured in short windows, each holding the character after its
+// last and, when the text has letters, a letter before its first, so every
+// digit is shaped as it is in a line that has letters.
+std::vector<qint64> engineAdvances(const QByteArray &text, const QFont &font)
+{
+    const bool letters =
+        std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'F'; });
+    const QByteArray lead = letters ? QByteArray("A") : QByteArray();
+    constexpr qsizetype kWindow = 64;
+    std::vector<qint64> advances(static_cast<std::size_t>(text.size()));
+    for (qsizetype start = 0; start < text.size(); start += kWindow) {
+        QTextLayout layout(QString::fromLatin1(lead + text.mid(start, kWindow + 1)), font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const int first = static_cast<int>(lead.size());
+        for (qsizetype j = 0; j < kWindow && start + j < text.size(); ++j) {
+            const int k = first + static_cast<int>(j);
+            advances[static_cast<std::size_t>(start + j)] =
+                qRound64(64 * (line.cursorToX(k + 1) - line.cursorToX(k)));
+        }
+    }
+    return advances;
+}
+
 QMenu *openContextMenu(ui::ReceiveBox *box)
 {
     const QPoint at(box->width() / 2, box->height() / 2);
@@ -283,6 +311,8 @@ void TestReceiveBox::caretBoundariesFarIntoALongText_data()
     QTest::newRow("digits only") << hexText(32, 256 * 9 + 5, "0123456789");
     QTest::newRow("one letter at the very end")
         << hexText(33, 256 * 5 + 40, "0123456789") + QByteArray("C");
+    // The text is stored in 1 MiB pieces; the view at the end spans two.
+    QTest::newRow("across a storage piece") << hexText(34, (1 << 20) + 30);
 }
 
 void TestReceiveBox::caretBoundariesFarIntoALongText()
@@ -292,8 +322,14 @@ void TestReceiveBox::caretBoundariesFarIntoALongText()
     for (qsizetype at = 0; at < text.size(); at += 37)
         m_box->append(text.mid(at, 37));
     QCOMPARE(m_box->bytes(), text);
-    const std::vector<int> want = engineBoundaries(text, m_box->font());
     const qsizetype n = text.size();
+    std::vector<int> want; // the engine's boundaries, in pixels
+    qint64 x = 0;
+    want.push_back(0);
+    for (qint64 advance : engineAdvances(text, m_box->font())) {
+        x += advance;
+        want.push_back(static_cast<int>(qRound64(x / 64.0)));
+    }
     QCOMPARE(m_box->cursorPosition(), n);
     const int end = boundaryPoint().x();
     QVERIFY(m_box->cursorRect().x() > 0 && m_box->cursorRect().x() < m_box->width());
