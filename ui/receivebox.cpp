@@ -198,6 +198,10 @@ QString ReceiveBox::wholeText() const
 
 void ReceiveBox::clearText()
 {
+    // Every command clears the box before it sends; an empty box has nothing
+    // to repaint, and its frame must not hold up the command.
+    if (m_length == 0)
+        return;
     const qsizetype oldCursor = m_cursor;
     const bool hadSelection = hasSelectedText();
     m_chunks.clear();
