@@ -103,6 +103,9 @@ bool SerialControl::output(const QByteArray &bytes)
             losePort(m_port.errorString());
         return false;
     }
+    // QSerialPort only queues; hand the frame to the device now rather than
+    // after the repaint the click has caused. This does not block.
+    m_port.flush();
     return true;
 }
 

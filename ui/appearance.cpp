@@ -87,8 +87,10 @@ void applyAppearance(QWidget *control, const ControlRow &row)
     // Every control gets its font explicitly: a frame's style sheet would
     // otherwise cut its contents off from the window's font.
     control->setFont(songFont(row.font));
-    if (showsHand(row.kind))
-        control->setCursor(artwork::handCursor());
+    if (showsHand(row.kind)) {
+        static const QCursor hand = artwork::handCursor();
+        control->setCursor(hand);
+    }
     if (row.font == FontStyle::Song12Bold) {
         if (auto *box = qobject_cast<QLineEdit *>(control))
             box->setAlignment(Qt::AlignCenter);
