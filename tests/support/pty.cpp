@@ -2,49 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QThread>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace testsupport {
 
-Pty::Pty()
-{
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
-        return;
-    }
-    termios raw{};
-    ::tcgetattr(m_slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(m_slave, TCSANOW, &raw);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_slavePath = QString::fromLocal8Bit(name);
-}
-
-Pty::~Pty()
-{
-    if (m_slave >= 0)
-        ::close(m_slave);
-    hangUp();
-}
-
 void Pty::write(const QByteArray &bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, bytes.size() - done);
+        const ssize_t n = ::write(master(), bytes.constData() + done, bytes.size() - done);
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{m_master, POLLOUT, 0};
+            pollfd p{master(), POLLOUT, 0};
             ::poll(&p, 1, 10);
             QCoreApplication::processEvents();
         } else if (n < 0 && errno != EINTR) {
@@ -74,7 +49,7 @@ QByteArray Pty::readUntilQuiet(int quietMs, int maxMs)
     while (!total.hasExpired() && !quiet.hasExpired()) {
         QCoreApplication::processEvents();
         const qsizetype before = got.size();
-        drain(m_master, got);
+        drain(master(), got);
         if (got.size() != before)
             quiet.setRemainingTime(quietMs);
         else
@@ -90,25 +65,11 @@ QByteArray Pty::readAtLeast(int n, int maxMs)
     while (got.size() < n && !total.hasExpired()) {
         QCoreApplication::processEvents();
         const qsizetype before = got.size();
-        drain(m_master, got);
+        drain(master(), got);
         if (got.size() == before)
             QThread::msleep(1);
     }
     return got;
-}
-
-termios Pty::slaveSettings() const
-{
-    termios t{};
-    ::tcgetattr(m_slave, &t);
-    return t;
-}
-
-void Pty::hangUp()
-{
-    if (m_master >= 0)
-        ::close(m_master);
-    m_master = -1;
 }
 
 void spin(int ms)
@@ -126,34 +87,6 @@ double cpuSeconds()
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-PortLinks::PortLinks()
-{
-    m_hadPrevious = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    m_previous = qgetenv("XDG_RUNTIME_DIR");
-    QFile::setPermissions(m_root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
-    m_ports = m_root.path() + QStringLiteral("/alarm-tester/ports");
-    QDir().mkpath(m_ports);
-    QFile::setPermissions(m_ports, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_root.path()));
-}
-
-PortLinks::~PortLinks()
-{
-    if (m_hadPrevious)
-        qputenv("XDG_RUNTIME_DIR", m_previous);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
-}
-
-bool PortLinks::link(int port, const QString &target)
-{
-    const QString path = m_ports + QStringLiteral("/COM%1").arg(port);
-    QFile::remove(path);
-    return QFile::link(target, path);
 }
 
 } // namespace testsupport

@@ -6,13 +6,11 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include "linkedpty/linkedpty.h"
 #include "serial/serialcontrol.h"
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
@@ -60,47 +58,20 @@ public:
     }
 };
 
-struct Pty {
-    int master = -1, slave = -1;
-    QString path;
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            termios raw{};
-            ::tcgetattr(slave, &raw);
-            ::cfmakeraw(&raw);
-            ::tcsetattr(slave, TCSANOW, &raw);
-            path = QString::fromLocal8Bit(name);
-        }
-    }
-    ~Pty()
-    {
-        ::close(slave);
-        if (master >= 0)
-            ::close(master);
-    }
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
-    const QString ports = runtime.path() + QStringLiteral("/alarm-tester/ports");
-    QDir().mkpath(ports);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    linkedpty::PortLinks links;
 
     QApplication app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(g_out);
     ui::installApplicationLook(app);
 
-    Pty pty;
-    QFile::link(pty.path, ports + QStringLiteral("/COM1"));
-    QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/COM3"));
+    linkedpty::PseudoTerminal pty;
+    links.link(1, pty.slavePath());
+    links.link(3, QStringLiteral("/dev/null"));
 
     ui::MainWindow window(std::make_unique<PhotographingPrompter>());
     window.setEndProgram([] {});
@@ -111,7 +82,7 @@ int main(int argc, char *argv[])
     c.Com_Open->click();
     c.SG_Cmd[1]->click();
     const char reply[] = "\x01\x10\x00\x1A\x00\x01\x81\xCE";
-    if (::write(pty.master, reply, sizeof reply - 1) < 0)
+    if (::write(pty.master(), reply, sizeof reply - 1) < 0)
         std::perror("write");
     settle(200);
     save(&window, QStringLiteral("open"));
@@ -126,7 +97,7 @@ int main(int argc, char *argv[])
 
     // Held by someone else.
     serial::SerialControl other;
-    other.setResolver([&](int) { return pty.path; });
+    other.setResolver([&](int) { return pty.slavePath(); });
     if (other.openPort() == 0) {
         g_nextName = QStringLiteral("error-8005");
         c.Com_Open->click();
@@ -143,8 +114,7 @@ int main(int argc, char *argv[])
     c.Combo_CKH->setCurrentIndex(0);
     c.Com_Open->click();
     g_nextName = QStringLiteral("error-lost");
-    ::close(pty.master);
-    pty.master = -1;
+    pty.closeMaster();
     settle(1200);
     return 0;
 }
