@@ -57,24 +57,4 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
     return s;
 }
 
-QString LineSettings::toString() const
-{
-    QChar parityLetter = QLatin1Char('n');
-    switch (parity) {
-    case QSerialPort::EvenParity: parityLetter = QLatin1Char('e'); break;
-    case QSerialPort::OddParity: parityLetter = QLatin1Char('o'); break;
-    case QSerialPort::MarkParity: parityLetter = QLatin1Char('m'); break;
-    case QSerialPort::SpaceParity: parityLetter = QLatin1Char('s'); break;
-    default: break;
-    }
-    const QString stop = stopBits == QSerialPort::OneStop         ? QStringLiteral("1")
-                         : stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5")
-                                                                   : QStringLiteral("2");
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(baudRate)
-        .arg(parityLetter)
-        .arg(static_cast<int>(dataBits))
-        .arg(stop);
-}
-
 } // namespace serial

@@ -126,7 +126,6 @@ void MainWindow::buildControls()
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 
     Controls &c = m_controls;
-    c.serialSettings = child<QGroupBox>(this, QStringLiteral("串口设置"));
     c.Combo_CKH = child<QComboBox>(this, QStringLiteral("Combo_CKH"));
     c.Combo_BTL = child<QComboBox>(this, QStringLiteral("Combo_BTL"));
     c.Combo_SJW = child<QComboBox>(this, QStringLiteral("Combo_SJW"));

@@ -28,7 +28,6 @@ class TextBox;
 
 // The controls by name, for the handlers and the shared routines.
 struct Controls {
-    QGroupBox *serialSettings = nullptr; // "串口设置"
     QComboBox *Combo_CKH = nullptr;
     QComboBox *Combo_BTL = nullptr;
     QComboBox *Combo_SJW = nullptr;

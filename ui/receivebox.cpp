@@ -629,14 +629,8 @@ void ReceiveBox::scheduleRepaint()
 
 void ReceiveBox::restartBlink()
 {
-    if (!hasFocus())
-        return;
-    m_caretShown = true;
-    const int period = QApplication::cursorFlashTime();
-    if (period > 0)
-        m_blink.start(period / 2, this);
-    else
-        m_blink.stop();
+    if (hasFocus())
+        m_caret.restart(this);
 }
 
 void ReceiveBox::paintEvent(QPaintEvent *)
@@ -651,7 +645,7 @@ void ReceiveBox::paintEvent(QPaintEvent *)
     p.setClipRect(m_contentRect);
     if (m_length > 0)
         paintText(p);
-    if (hasFocus() && m_caretShown && !hasSelectedText()) {
+    if (hasFocus() && m_caret.shown() && !hasSelectedText()) {
         p.setClipping(false);
         p.fillRect(cursorRect(), palette().text());
     }
@@ -759,8 +753,7 @@ void ReceiveBox::timerEvent(QTimerEvent *event)
     if (event->timerId() == m_frame.timerId()) {
         m_frame.stop();
         update();
-    } else if (event->timerId() == m_blink.timerId()) {
-        m_caretShown = !m_caretShown;
+    } else if (m_caret.toggleOn(event)) {
         update(cursorRect());
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
@@ -920,8 +913,7 @@ void ReceiveBox::focusOutEvent(QFocusEvent *event)
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         deselect();
-    m_blink.stop();
-    m_caretShown = false;
+    m_caret.stop();
     update();
     QWidget::focusOutEvent(event);
 }

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/caretblink.h"
+
 class QMenu;
 class QPainter;
 class QStyleOptionFrame;
@@ -176,8 +178,7 @@ private:
     bool m_selecting = false;
     QPoint m_tripleClickPoint;
     QBasicTimer m_tripleClick;
-    QBasicTimer m_blink;
-    bool m_caretShown = false;
+    CaretBlink m_caret;
     QBasicTimer m_frame;        // a repaint held back until the next frame
     QElapsedTimer m_sincePaint; // since the last paint
 };

@@ -1,6 +1,5 @@
 #include "ui/textbox.h"
 
-#include <QApplication>
 #include <QPainter>
 
 namespace ui {
@@ -16,17 +15,14 @@ void TextBox::restartBlink()
 {
     if (!hasFocus())
         return;
-    m_caretShown = true;
-    const int period = QApplication::cursorFlashTime();
-    if (period > 0)
-        m_blink.start(period / 2, this);
+    m_caret.restart(this);
     update();
 }
 
 void TextBox::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
-    if (!m_caretShown || !hasFocus() || hasSelectedText())
+    if (!m_caret.shown() || !hasFocus() || hasSelectedText())
         return;
     QPainter painter(this);
     const QRect caret = cursorRect();
@@ -43,18 +39,16 @@ void TextBox::focusInEvent(QFocusEvent *event)
 void TextBox::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    m_blink.stop();
-    m_caretShown = false;
+    m_caret.stop();
     update();
 }
 
 void TextBox::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_blink.timerId()) {
+    if (!m_caret.toggleOn(event)) {
         QLineEdit::timerEvent(event);
         return;
     }
-    m_caretShown = !m_caretShown;
     update();
 }
 

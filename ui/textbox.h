@@ -2,8 +2,9 @@
 // select and copy work, typing, pasting and deleting do not.
 #pragma once
 
-#include <QBasicTimer>
 #include <QLineEdit>
+
+#include "ui/caretblink.h"
 
 namespace ui {
 
@@ -25,8 +26,7 @@ protected:
 private:
     void restartBlink();
 
-    QBasicTimer m_blink;
-    bool m_caretShown = false;
+    CaretBlink m_caret;
 };
 
 } // namespace ui
