@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing alarm-tester needs on Debian 12.
+# Installs what building, running and testing alarm-tester needs on Debian 12
+# (clang and its tools are for the sanitizer, fuzzing and lint checks).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -8,6 +9,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
   libgl-dev fonts-noto-cjk
   xvfb xauth
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 missing=()
 for p in "${packages[@]}"; do
