@@ -1,0 +1,152 @@
+#include "device.h"
+
+#include "protocol/crc16.h"
+#include "protocol/hex.h"
+
+namespace sim {
+namespace {
+using namespace protocol;
+
+std::uint16_t word(const Bytes &frame, std::size_t at)
+{
+    return static_cast<std::uint16_t>(frame[at] << 8 | frame[at + 1]);
+}
+
+std::string idText(const IdDigits &id)
+{
+    std::string text;
+    for (std::uint8_t d : id)
+        text.push_back(static_cast<char>('0' + d));
+    return text;
+}
+
+std::string baudText(std::uint8_t code)
+{
+    return code < kBaudRates.size() ? std::to_string(kBaudRates[code]) : std::string("?");
+}
+
+Outcome ignored(const Bytes &frame, const std::string &why)
+{
+    return {{}, "忽略 " + hexBytes(frame) + "：" + why};
+}
+} // namespace
+
+std::string modeName(Mode mode)
+{
+    switch (mode) {
+    case Mode::Off: return "声光关闭 / off";
+    case Mode::FlashSound1: return "闪光+声音1 / flash + sound 1";
+    case Mode::Flash: return "闪光 / flash";
+    case Mode::Sound1: return "声音1 / sound 1";
+    case Mode::FlashSound2: return "闪光+声音2 / flash + sound 2";
+    case Mode::Sound2: return "声音2 / sound 2";
+    }
+    return "?";
+}
+
+Bytes parameterReport(const DeviceState &state)
+{
+    Bytes report{0xA0, 0x0A, 0xAA, state.address, state.baudCode,
+                 static_cast<std::uint8_t>(state.mode)};
+    for (std::uint8_t d : state.id)
+        report.push_back(static_cast<std::uint8_t>('0' + d));
+    return withChecksum(report);
+}
+
+Outcome Device::handle(const Event &event)
+{
+    switch (event.kind) {
+    case Event::Kind::Maintenance: return handleMaintenance(event.bytes);
+    case Event::Kind::Frame: return handleFrame(event.bytes);
+    case Event::Kind::BadChecksum:
+        return ignored(event.bytes, "校验错误 / bad checksum");
+    case Event::Kind::Skipped:
+        return {{}, "丢弃 " + std::to_string(event.bytes.size()) + " 字节 / skipped "
+                        + std::to_string(event.bytes.size()) + " bytes: " + hexBytes(event.bytes)};
+    }
+    return {};
+}
+
+Outcome Device::handleMaintenance(const Bytes &frame)
+{
+    const std::string rx = "收 " + hexBytes(frame) + "：";
+    switch (frame[2]) {
+    case 0xAA:
+        return {parameterReport(m_state),
+                rx + "读取参数 / read parameters: 地址 address " + std::to_string(m_state.address)
+                    + ", 波特率 baud " + baudText(m_state.baudCode) + ", 模式 mode "
+                    + modeName(m_state.mode) + ", ID " + idText(m_state.id)};
+    case 0xBB: {
+        // Defaults for address, rate and mode; the ID is the unit's own and stays.
+        const IdDigits id = m_state.id;
+        m_state = DeviceState{};
+        m_state.id = id;
+        return {frame, rx + "返回默认值 / restore defaults: 地址 address 1, 波特率 baud 9600"};
+    }
+    default:
+        m_state.mode = Mode::Off;
+        return {frame, rx + "设备复位 / reset: 模式 mode " + modeName(m_state.mode)};
+    }
+}
+
+Outcome Device::handleFrame(const Bytes &frame)
+{
+    const std::uint8_t address = frame[0];
+    const std::uint8_t command = frame[1];
+    const std::uint16_t parameter = word(frame, 2);
+    const std::uint16_t count = word(frame, 4);
+    const std::string rx = "收 " + hexBytes(frame) + "：";
+
+    if (address != m_state.address)
+        return ignored(frame, "地址 " + std::to_string(address) + " 不是本机 / for address "
+                                  + std::to_string(address) + ", not this device ("
+                                  + std::to_string(m_state.address) + ")");
+    const std::uint8_t *data = frame.data() + kHeaderBytes;
+
+    if (command == code::kSetMode && parameter == param::kMode && count == 1) {
+        if (data[0] >= kModeCount)
+            return ignored(frame, "未知模式 / unknown mode " + std::to_string(data[0]));
+        m_state.mode = static_cast<Mode>(data[0]);
+        return {frame, rx + "模式 / mode: " + modeName(m_state.mode)};
+    }
+    if (command == code::kReadId && parameter == param::kDeviceId && count == kIdDigitCount) {
+        Bytes reply = addressedFrame(address, command, parameter, count);
+        for (std::uint8_t d : m_state.id)
+            reply.push_back(static_cast<std::uint8_t>('0' + d));
+        return {withChecksum(reply), rx + "读取设备ID / read ID: " + idText(m_state.id)};
+    }
+    if (command == code::kWriteId && parameter == param::kDeviceId && count == kIdDigitCount) {
+        IdDigits id{};
+        for (std::size_t i = 0; i < id.size(); ++i) {
+            if (data[i] < '0' || data[i] > '9')
+                return ignored(frame, "ID 含非数字 / ID has a non-digit");
+            id[i] = static_cast<std::uint8_t>(data[i] - '0');
+        }
+        m_state.id = id;
+        return {frame, rx + "设置设备ID / write ID: " + idText(id)};
+    }
+    if (command == code::kReadParameter && count == 1
+        && (parameter == param::kAddress || parameter == param::kBaudCode)) {
+        const bool isAddress = parameter == param::kAddress;
+        const std::uint8_t value = isAddress ? m_state.address : m_state.baudCode;
+        return {withChecksum(addressedFrame(address, command, parameter, count, {value})),
+                rx + (isAddress ? "读取设备地址 / read address: " + std::to_string(value)
+                                : "读取波特率 / read baud code: " + std::to_string(value) + " ("
+                                      + baudText(value) + ")")};
+    }
+    if (command == code::kWriteParameter && parameter == param::kAddress && count == 1) {
+        m_state.address = data[0];
+        return {frame, rx + "设置设备地址 / write address: " + std::to_string(address) + " → "
+                           + std::to_string(m_state.address)};
+    }
+    if (command == code::kWriteParameter && parameter == param::kBaudCode && count == 1) {
+        if (data[0] >= kBaudRates.size())
+            return ignored(frame, "未知波特率代码 / unknown baud code " + std::to_string(data[0]));
+        m_state.baudCode = data[0];
+        return {frame, rx + "设置波特率 / write baud code: " + std::to_string(data[0]) + " ("
+                           + baudText(data[0]) + ")"};
+    }
+    return ignored(frame, "不支持的命令 / unsupported command");
+}
+
+} // namespace sim

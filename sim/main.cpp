@@ -1,0 +1,171 @@
+// alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
+// tool to open. Logs one decoded line per frame on standard output.
+#include "linkedpty/linkedpty.h"
+#include "portlink.h"
+#include "simulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+enum Exit { kOk = 0, kBadOptions = 2, kPortTaken = 3, kNoLine = 4 };
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGINT, SIGTERM and SIGHUP end the event loop, so the link is removed.
+bool catchEndSignals(QCoreApplication &app)
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char drain[16];
+        while (::read(g_signalPipe[0], drain, sizeof drain) > 0) {
+        }
+        app.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(s, &action, nullptr);
+    return true;
+}
+
+void say(const std::string &line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool intOption(const QCommandLineParser &parser, const QString &name, int low, int high, int &value)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int v = parser.value(name).toInt(&ok);
+    if (!ok || v < low || v > high) {
+        std::fprintf(stderr, "alarm-sim: --%s takes a number from %d to %d\n",
+                     qPrintable(name), low, high);
+        return false;
+    }
+    value = v;
+    return true;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("alarm-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A virtual alarm on a pseudo-terminal, published as COMn for alarm-tester."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("com"), QStringLiteral("Port number to publish (1 to 128, default 1)."), QStringLiteral("N")},
+        {QStringLiteral("force"), QStringLiteral("Replace a link to a live device already at COMn.")},
+        {QStringLiteral("address"), QStringLiteral("Device address at start (0 to 255, default 1)."), QStringLiteral("A")},
+        {QStringLiteral("split"), QStringLiteral("Send replies one byte at a time.")},
+        {QStringLiteral("garbage"), QStringLiteral("Send N random bytes before each reply."), QStringLiteral("N")},
+        {QStringLiteral("hangup-after"), QStringLiteral("Hang up and exit after answering N frames."), QStringLiteral("N")},
+        {QStringLiteral("flood"), QStringLiteral("Stream parameter reports continuously.")},
+        {QStringLiteral("quiet-ms"), QStringLiteral("Silence that ends a partial frame (default 50)."), QStringLiteral("MS")},
+        {QStringLiteral("seed"), QStringLiteral("Seed for the garbage bytes."), QStringLiteral("S")},
+    });
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "alarm-sim: unexpected argument %s\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return kBadOptions;
+    }
+
+    int port = 1;
+    int address = 1;
+    int seed = 0;
+    sim::Options options;
+    if (!intOption(parser, QStringLiteral("com"), 1, 128, port)
+        || !intOption(parser, QStringLiteral("address"), 0, 255, address)
+        || !intOption(parser, QStringLiteral("garbage"), 0, 4096, options.garbage)
+        || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30, options.hangupAfter)
+        || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, options.quietMs)
+        || !intOption(parser, QStringLiteral("seed"), 0, 1 << 30, seed))
+        return kBadOptions;
+    options.split = parser.isSet(QStringLiteral("split"));
+    options.flood = parser.isSet(QStringLiteral("flood"));
+    options.seed = static_cast<unsigned>(seed);
+    sim::DeviceState state;
+    state.address = static_cast<std::uint8_t>(address);
+
+    auto line = std::make_unique<linkedpty::PseudoTerminal>();
+    if (!line->isValid()) {
+        std::perror("alarm-sim: openpty");
+        return kNoLine;
+    }
+    if (!catchEndSignals(app)) {
+        std::perror("alarm-sim: pipe");
+        return kNoLine;
+    }
+
+    sim::PortLink link;
+    QString why;
+    const auto published = link.publish(port, line->slavePath(), parser.isSet(QStringLiteral("force")), &why);
+    const QString name = QStringLiteral("COM%1").arg(port);
+    switch (published) {
+    case sim::PortLink::Result::Published:
+        break;
+    case sim::PortLink::Result::Replaced:
+    case sim::PortLink::Result::ReplacedStale:
+        say(why.toStdString());
+        break;
+    case sim::PortLink::Result::Exists:
+        std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
+        return kPortTaken;
+    case sim::PortLink::Result::Untrusted:
+    case sim::PortLink::Result::Failed:
+        std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
+        return kNoLine;
+    }
+
+    sim::Simulator simulator(line->master(), options, state);
+    simulator.setLog(say);
+    say(QStringLiteral("alarm-sim: %1 → %2，地址 %3 / %1 is %2, address %3; Ctrl+C ends")
+            .arg(name, line->slavePath())
+            .arg(address)
+            .toStdString());
+
+    // Hang up only once the tool has read the last reply: closing the master
+    // end would throw away what still waits on the slave end.
+    QTimer drained;
+    drained.setInterval(10);
+    int waited = 0;
+    QObject::connect(&drained, &QTimer::timeout, &app, [&] {
+        int unread = 0;
+        if (::ioctl(line->slave(), FIONREAD, &unread) != 0 || unread == 0 || ++waited > 200) {
+            drained.stop();
+            line->closeMaster();
+            app.quit();
+        }
+    });
+    QObject::connect(&simulator, &sim::Simulator::hangUpDue, &app, [&] { drained.start(); });
+
+    const int rc = app.exec();
+    link.remove();
+    say("alarm-sim: " + name.toStdString() + " 已移除 / removed");
+    return rc;
+}
