@@ -150,13 +150,19 @@ int main(int argc, char *argv[])
             .toStdString());
 
     // Hang up only once the tool has read the last reply: closing the master
-    // end would throw away what still waits on the slave end.
+    // end throws away what still waits on the slave end. Bytes written reach
+    // the slave's queue a moment later, so the queue must stay empty for a
+    // while, not just once.
     QTimer drained;
     drained.setInterval(10);
-    int waited = 0;
+    int emptyTicks = 0;
+    int ticks = 0;
     QObject::connect(&drained, &QTimer::timeout, &app, [&] {
         int unread = 0;
-        if (::ioctl(line->slave(), FIONREAD, &unread) != 0 || unread == 0 || ++waited > 200) {
+        if (::ioctl(line->slave(), FIONREAD, &unread) != 0)
+            unread = 0;
+        emptyTicks = unread == 0 ? emptyTicks + 1 : 0;
+        if (emptyTicks >= 10 || ++ticks > 500) {
             drained.stop();
             line->closeMaster();
             app.quit();
