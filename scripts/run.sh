@@ -1,7 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the tool.
+# Installs what is needed, builds, and starts the tool with a virtual alarm
+# (alarm-sim) on COM1 for the session; the simulator stops when the tool exits.
+#   scripts/run.sh               the tool and the virtual alarm
+#   scripts/run.sh --hardware    the tool alone, for a real device
+#   ALARM_SIM_COM=5 scripts/run.sh    the virtual alarm on COM5 instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-exec ./build/ui/alarm-tester "$@"
+
+if [ "${1:-}" = "--hardware" ]; then
+  exec ./build/ui/alarm-tester
+fi
+
+com="${ALARM_SIM_COM:-1}"
+log="$(mktemp)"
+# The simulator's log goes to the terminal as well as to the file read below.
+./build/sim/alarm-sim --com "$com" > >(tee "$log") 2>&1 &
+sim=$!
+stop_sim() {
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  rm -f "$log"
+}
+trap stop_sim EXIT
+trap 'exit 130' INT TERM HUP
+
+# Start the tool once COM1 is published (the simulator says so on its first line).
+for _ in $(seq 100); do
+  grep -q "Ctrl+C" "$log" && break
+  if ! kill -0 "$sim" 2>/dev/null; then
+    wait "$sim" && rc=0 || rc=$?
+    echo "run.sh: the virtual alarm did not start (exit $rc)." >&2
+    [ "$rc" -eq 3 ] && echo "run.sh: COM$com is already linked to a live device; try ALARM_SIM_COM=<n> or --hardware." >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+grep -q "Ctrl+C" "$log" || { echo "run.sh: the virtual alarm did not start in time." >&2; exit 1; }
+echo "run.sh: open COM$com in the tool; the virtual alarm logs each frame here."
+./build/ui/alarm-tester
