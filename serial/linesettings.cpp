@@ -33,7 +33,7 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
     else
         return std::nullopt;
 
-    const QString data = fields[2];
+    const QString &data = fields[2];
     if (data == QLatin1String("5"))
         s.dataBits = QSerialPort::Data5;
     else if (data == QLatin1String("6"))
@@ -45,7 +45,7 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
     else
         return std::nullopt;
 
-    const QString stop = fields[3];
+    const QString &stop = fields[3];
     if (stop == QLatin1String("1"))
         s.stopBits = QSerialPort::OneStop;
     else if (stop == QLatin1String("1.5"))

@@ -67,12 +67,13 @@ bool isOwnKey(QKeyEvent *event)
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-constexpr std::array<signed char, 256> kHexIndex = [] {
-    std::array<signed char, 256> t{};
+// The digit's value for each byte, -1 for anything else.
+constexpr std::array<std::int16_t, 256> kHexIndex = [] {
+    std::array<std::int16_t, 256> t{};
     for (auto &v : t)
         v = -1;
     for (int i = 0; i < 16; ++i)
-        t[static_cast<unsigned char>(kHexDigits[i])] = static_cast<signed char>(i);
+        t[static_cast<unsigned char>(kHexDigits[i])] = static_cast<std::int16_t>(i);
     return t;
 }();
 
@@ -274,14 +275,14 @@ void ReceiveBox::measureFont()
             glyphsUsable = false;
         }
         for (qsizetype j = 0; j < text.size(); ++j) {
-            const int a = kHexIndex[text.at(j).toLatin1()];
+            const int a = kHexIndex[static_cast<unsigned char>(text.at(j).toLatin1())];
             if (!glyphs.isEmpty()) {
                 if (m.glyph[context][a] != 0 && m.glyph[context][a] != glyphs[j])
                     glyphsUsable = false;
                 m.glyph[context][a] = glyphs[j];
             }
             if (pairs && j + 1 < text.size()) {
-                const int b = kHexIndex[text.at(j + 1).toLatin1()];
+                const int b = kHexIndex[static_cast<unsigned char>(text.at(j + 1).toLatin1())];
                 m.pair[context][a][b] = units(line.cursorToX(j + 1) - line.cursorToX(j));
             }
         }

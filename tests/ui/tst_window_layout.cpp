@@ -252,6 +252,7 @@ void TestWindowLayout::everyControlAsDesigned()
     QWidget *w = m_window->findChild<QWidget *>(e.name);
     QVERIFY2(w, qPrintable(e.name));
     QVERIFY2(w->inherits(e.kind), w->metaObject()->className());
+    QVERIFY(w->parentWidget());
     QCOMPARE(w->parentWidget()->objectName(), e.container);
     QCOMPARE(captionOf(w), e.caption);
     const QPoint topLeft(e.left / 15, e.top / 15);
