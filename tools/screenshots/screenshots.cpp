@@ -12,6 +12,7 @@
 
 #include "linkedpty/linkedpty.h"
 #include "serial/serialcontrol.h"
+#include "sim/simulator.h"
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
 #include "ui/prompter.h"
@@ -79,11 +80,10 @@ int main(int argc, char *argv[])
     ui::Controls &c = window.controls();
     save(&window, QStringLiteral("closed"));
 
+    // The virtual alarm answers on the far end of COM1.
+    auto device = std::make_unique<sim::Simulator>(pty.master(), sim::Options{}, sim::DeviceState{});
     c.Com_Open->click();
-    c.SG_Cmd[1]->click();
-    const char reply[] = "\x01\x10\x00\x1A\x00\x01\x81\xCE";
-    if (::write(pty.master(), reply, sizeof reply - 1) < 0)
-        std::perror("write");
+    c.V2_Cmd[4]->click();
     settle(200);
     save(&window, QStringLiteral("open"));
 
@@ -114,6 +114,7 @@ int main(int argc, char *argv[])
     c.Combo_CKH->setCurrentIndex(0);
     c.Com_Open->click();
     g_nextName = QStringLiteral("error-lost");
+    device.reset();
     pty.closeMaster();
     settle(1200);
     return 0;
