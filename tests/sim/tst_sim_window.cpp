@@ -291,6 +291,15 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
     QVERIFY(next.out.contains("stale"));
     QVERIFY(QFile::symLinkTarget(com7).startsWith("/dev/pts/"));
     QVERIFY(QFileInfo::exists(com7));
+
+    // A directory others may write is one the tool ignores: nothing is published there.
+    QVERIFY(QFile::setPermissions(links.directory(), QFile::permissions(links.directory())
+                                                         | QFileDevice::WriteGroup));
+    Sim untrusted;
+    QVERIFY(!untrusted.start({"--com", "8"}));
+    untrusted.process.waitForFinished(kWaitMs);
+    QCOMPARE(untrusted.process.exitCode(), 4);
+    QVERIFY(!QFileInfo(links.directory() + "/COM8").isSymLink());
 }
 
 QTEST_MAIN(TestSimWindow)
