@@ -97,7 +97,6 @@ bool SerialControl::output(const QByteArray &bytes)
 {
     if (!m_port.isOpen())
         return false;
-    emit outputQueued(bytes);
     if (m_port.write(bytes) != bytes.size()) {
         if (m_port.isOpen())
             losePort(m_port.errorString());
@@ -106,6 +105,11 @@ bool SerialControl::output(const QByteArray &bytes)
     // QSerialPort only queues; hand the frame to the device now rather than
     // after the repaint the click has caused. This does not block.
     m_port.flush();
+    // A device that has gone away refuses that first write: the error has
+    // lost the port by now, and nothing was sent.
+    if (!m_port.isOpen())
+        return false;
+    emit outputQueued(bytes);
     return true;
 }
 

@@ -68,7 +68,8 @@ public:
 signals:
     // Something happened on the open port; commEvent() tells what.
     void onComm();
-    // The bytes of one output() call, as handed to the line.
+    // The bytes of one output() call, once handed to the line; not emitted
+    // for a write the line refused.
     void outputQueued(const QByteArray &bytes);
     // The device went away while open. The port is already closed; this is
     // emitted once per loss.
