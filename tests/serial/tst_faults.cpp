@@ -1,0 +1,360 @@
+// The serial control when things go wrong on a real pseudo-terminal: many
+// opens and closes, a second instance, the far end hanging up in a flood or
+// before a write, and a holder killed with its lock left behind.
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "serial/errornumbers.h"
+#include "serial/serialcontrol.h"
+#include "support/linefaults.h"
+#include "support/pty.h"
+
+using namespace serial;
+using testsupport::randomBytes;
+
+namespace {
+// A control whose port numbers all map to the given device.
+std::unique_ptr<SerialControl> controlFor(const QString &device)
+{
+    auto comm = std::make_unique<SerialControl>();
+    comm->setResolver([device](int) { return device; });
+    return comm;
+}
+
+// Every descriptor this process has open, with what it refers to.
+QMap<int, QString> openDescriptors()
+{
+    QMap<int, QString> fds;
+    const QDir dir(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(dir.filePath(name));
+        // The listing's own descriptor is gone by now.
+        if (!target.isEmpty())
+            fds.insert(name.toInt(), target);
+    }
+    return fds;
+}
+
+// The descriptors in now that were not in before, for a failure message.
+QString newDescriptors(const QMap<int, QString> &before, const QMap<int, QString> &now)
+{
+    QStringList extra;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (before.value(it.key()) != it.value())
+            extra << QStringLiteral("%1 -> %2").arg(it.key()).arg(it.value());
+    return QStringLiteral("%1 more descriptors: %2")
+        .arg(now.size() - before.size())
+        .arg(extra.mid(0, 5).join(QStringLiteral(", ")));
+}
+
+// Descriptors open on the device other than the fixture's own slave end.
+int descriptorsOn(const testsupport::Pty &pty)
+{
+    int n = 0;
+    const QMap<int, QString> fds = openDescriptors();
+    for (auto it = fds.begin(); it != fds.end(); ++it)
+        if (it.key() != pty.slave() && it.value().startsWith(pty.slavePath()))
+            ++n;
+    return n;
+}
+
+// The lock file QSerialPort keeps for the device while it is open, if any.
+QString lockFileFor(const QString &device)
+{
+    QString name = device;
+    name.remove(0, name.lastIndexOf(QStringLiteral("/dev/")) + 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        const QString path = QString::fromLatin1(dir) + QStringLiteral("/LCK..") + name;
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// Everything the control receives while it lives, taken as each event
+// reports it, the way the window takes it.
+struct Received {
+    QByteArray bytes;
+    explicit Received(SerialControl &comm)
+    {
+        QObject::connect(&comm, &SerialControl::onComm, &comm, [this, &comm] {
+            if (comm.commEvent() == kEvReceive)
+                bytes += comm.input();
+        });
+    }
+};
+
+// A frame goes out to the far end whole, and bytes from the far end come in.
+void verifyLineWorks(SerialControl &comm, testsupport::Pty &pty, quint32 seed)
+{
+    QVERIFY(comm.portOpen());
+    const QByteArray frame = randomBytes(seed, 8);
+    QVERIFY(comm.output(frame));
+    QCOMPARE(pty.readUntilQuiet(), frame);
+    Received in(comm);
+    const QByteArray answer = randomBytes(seed + 1, 7);
+    pty.write(answer);
+    QTRY_COMPARE_WITH_TIMEOUT(in.bytes, answer, 3000);
+}
+
+// Starts port-holder on the device; its first line says whether it got it.
+QByteArray startHolder(QProcess &holder, const QString &device)
+{
+    holder.start(QStringLiteral(PORT_HOLDER), {device});
+    if (!holder.waitForReadyRead(10000))
+        return "no answer";
+    return holder.readLine().trimmed();
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+    // A private runtime directory, so the controls' port maps find no links
+    // of the user's.
+    testsupport::PortLinks m_links;
+private slots:
+    void manyOpensLeaveNoDescriptorOrLock_data();
+    void manyOpensLeaveNoDescriptorOrLock();
+    void secondInstanceIs8005AndFirstKeepsWorking_data();
+    void secondInstanceIs8005AndFirstKeepsWorking();
+    void hangUpInAFloodKeepsWhatCameInOrder_data();
+    void hangUpInAFloodKeepsWhatCameInOrder();
+    void writeAfterTheFarEndVanishedLosesThePort_data();
+    void writeAfterTheFarEndVanishedLosesThePort();
+    void killedHolderLeavesAStaleLockThatIsIgnored();
+};
+
+void TestFaults::manyOpensLeaveNoDescriptorOrLock_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closePort") << false;
+    QTest::newRow("control destroyed") << true;
+}
+
+void TestFaults::manyOpensLeaveNoDescriptorOrLock()
+{
+    QFETCH(bool, destroy);
+    testsupport::Pty pty;
+    QVERIFY(pty.isValid());
+    auto comm = controlFor(pty.slavePath());
+    // One round first, so whatever Qt sets up once for the first port is in
+    // the count before.
+    QCOMPARE(comm->openPort(), err::kNone);
+    comm->closePort();
+    const QMap<int, QString> before = openDescriptors();
+
+    for (int i = 0; i < 1000; ++i) {
+        if (destroy)
+            comm = controlFor(pty.slavePath());
+        const int opened = comm->openPort();
+        if (opened != err::kNone)
+            QFAIL(qPrintable(QStringLiteral("open %1 gave %2").arg(i + 1).arg(opened)));
+        if (destroy)
+            comm.reset();
+        else
+            comm->closePort();
+    }
+
+    const QMap<int, QString> after = openDescriptors();
+    QVERIFY2(after.size() <= before.size(), qPrintable(newDescriptors(before, after)));
+    QCOMPARE(descriptorsOn(pty), 0);
+    QVERIFY2(lockFileFor(pty.slavePath()).isEmpty(), "the lock file outlived the last close");
+
+    // Another process, and another control, can take the port now.
+    QProcess holder;
+    QCOMPARE(startHolder(holder, pty.slavePath()), QByteArray("open"));
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    auto other = controlFor(pty.slavePath());
+    QCOMPARE(other->openPort(), err::kNone);
+    verifyLineWorks(*other, pty, 1);
+}
+
+void TestFaults::secondInstanceIs8005AndFirstKeepsWorking_data()
+{
+    QTest::addColumn<bool>("otherProcess");
+    QTest::newRow("second control") << false;
+    QTest::newRow("another process") << true;
+}
+
+void TestFaults::secondInstanceIs8005AndFirstKeepsWorking()
+{
+    QFETCH(bool, otherProcess);
+    testsupport::Pty pty;
+    auto first = controlFor(pty.slavePath());
+    QCOMPARE(first->openPort(), err::kNone);
+    const termios settings = pty.slaveSettings();
+
+    if (otherProcess) {
+        QProcess holder;
+        const QByteArray said = startHolder(holder, pty.slavePath());
+        QVERIFY2(said.startsWith("failed"), said.constData());
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(holder.exitCode(), 1);
+    } else {
+        auto second = controlFor(pty.slavePath());
+        QCOMPARE(second->openPort(), err::kPortAlreadyOpen);
+        QVERIFY(!second->portOpen());
+        QVERIFY(!second->output("x"));
+    }
+
+    // The refused open changed nothing for the first: its line settings, its
+    // bytes both ways, and its hold on the port.
+    const termios now = pty.slaveSettings();
+    QCOMPARE(now.c_cflag, settings.c_cflag);
+    QCOMPARE(now.c_iflag, settings.c_iflag);
+    verifyLineWorks(*first, pty, 2);
+    if (QTest::currentTestFailed())
+        return;
+    auto third = controlFor(pty.slavePath());
+    QCOMPARE(third->openPort(), err::kPortAlreadyOpen);
+    QProcess late;
+    QVERIFY(startHolder(late, pty.slavePath()).startsWith("failed"));
+    QVERIFY(late.waitForFinished(10000));
+    verifyLineWorks(*first, pty, 3);
+}
+
+void TestFaults::hangUpInAFloodKeepsWhatCameInOrder_data()
+{
+    QTest::addColumn<bool>("lineFull");
+    // What is still on the line goes with the hang-up: the port has the
+    // flood from its first byte, in order, up to what the line held.
+    QTest::newRow("line full") << true;
+    // A third reader empties the line first: between them, the port and
+    // that reader have every byte, none twice.
+    QTest::newRow("line just emptied") << false;
+}
+
+void TestFaults::hangUpInAFloodKeepsWhatCameInOrder()
+{
+    QFETCH(bool, lineFull);
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QVERIFY(comm->setSettings("115200,n,8,1"));
+    QCOMPARE(comm->openPort(), err::kNone);
+    Received in(*comm);
+    QSignalSpy lost(comm.get(), &SerialControl::portLost);
+
+    // The far end writes without pause as fast as the port takes it, then
+    // hangs up.
+    const QByteArray flood = randomBytes(7, 512 * 1024);
+    pty.write(flood);
+    const QByteArray taken = lineFull ? QByteArray() : testsupport::takeWhatIsOnTheLine(pty);
+    const double before = testsupport::cpuSeconds();
+    pty.hangUp();
+
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
+    QCOMPARE(lost.at(0).at(0).toInt(), err::kPortLost);
+    QVERIFY(!comm->portOpen());
+    QCOMPARE(descriptorsOn(pty), 0);
+    testsupport::spin(500);
+    const double used = testsupport::cpuSeconds() - before;
+    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(comm->input().isEmpty());
+
+    const qsizetype got = in.bytes.size();
+    QVERIFY2(in.bytes == flood.left(got),
+             qPrintable(QStringLiteral("%1 bytes received are not the flood's first").arg(got)));
+    if (lineFull) {
+        const qsizetype missing = flood.size() - got;
+        const qsizetype capacity = testsupport::lineCapacity();
+        QVERIFY2(
+            missing <= capacity,
+            qPrintable(
+                QStringLiteral("%1 bytes missing, the line holds %2").arg(missing).arg(capacity)));
+    } else {
+        QVERIFY2(got + taken.size() == flood.size(),
+                 qPrintable(QStringLiteral("the port has %1 bytes and the line had %2 of %3")
+                                .arg(got)
+                                .arg(taken.size())
+                                .arg(flood.size())));
+        QVERIFY(taken == flood.mid(got));
+    }
+}
+
+void TestFaults::writeAfterTheFarEndVanishedLosesThePort_data()
+{
+    QTest::addColumn<bool>("noticedFirst");
+    // The write is the first thing to meet the hang-up ...
+    QTest::newRow("write meets the hang-up") << false;
+    // ... or the read side has already closed the port.
+    QTest::newRow("after the loss") << true;
+}
+
+void TestFaults::writeAfterTheFarEndVanishedLosesThePort()
+{
+    QFETCH(bool, noticedFirst);
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QCOMPARE(comm->openPort(), err::kNone);
+    QSignalSpy lost(comm.get(), &SerialControl::portLost);
+    QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
+    int sentEvents = 0;
+    connect(comm.get(), &SerialControl::onComm, this, [&] {
+        if (comm->commEvent() == kEvSend)
+            ++sentEvents;
+    });
+
+    pty.hangUp();
+    if (noticedFirst)
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
+    QVERIFY(!comm->output(QByteArray::fromHex("A00AAA0A")));
+
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(lost.at(0).at(0).toInt(), err::kPortLost);
+    QVERIFY(!comm->portOpen());
+    QCOMPARE(descriptorsOn(pty), 0);
+    testsupport::spin(200);
+    QCOMPARE(lost.count(), 1);
+    // Nothing was reported as handed to the line or as sent.
+    QCOMPARE(queued.count(), 0);
+    QCOMPARE(sentEvents, 0);
+    QVERIFY(!comm->output("x"));
+    QCOMPARE(lost.count(), 1);
+}
+
+void TestFaults::killedHolderLeavesAStaleLockThatIsIgnored()
+{
+    testsupport::Pty pty;
+    QProcess holder;
+    QCOMPARE(startHolder(holder, pty.slavePath()), QByteArray("open"));
+    const QString lock = lockFileFor(pty.slavePath());
+    QVERIFY2(!lock.isEmpty(), "the holder took no lock file");
+    auto comm = controlFor(pty.slavePath());
+    QCOMPARE(comm->openPort(), err::kPortAlreadyOpen);
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(QFile::exists(lock), "no stale lock: the killed holder's lock file is gone");
+
+    QCOMPARE(comm->openPort(), err::kNone);
+    verifyLineWorks(*comm, pty, 4);
+    if (QTest::currentTestFailed())
+        return;
+    // The lock is now this process's own: another process is refused ...
+    QProcess late;
+    QVERIFY(startHolder(late, pty.slavePath()).startsWith("failed"));
+    QVERIFY(late.waitForFinished(10000));
+    // ... until the port closes.
+    comm->closePort();
+    QVERIFY(!QFile::exists(lock));
+    QProcess after;
+    QCOMPARE(startHolder(after, pty.slavePath()), QByteArray("open"));
+    after.closeWriteChannel();
+    QVERIFY(after.waitForFinished(10000));
+}
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"

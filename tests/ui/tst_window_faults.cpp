@@ -1,0 +1,140 @@
+// The window under heavy or broken lines on a real pseudo-terminal: a large
+// flood of random bytes, the far end hanging up in the middle of one, and a
+// command pressed after the far end has gone.
+#include <QLabel>
+#include <QTest>
+
+#include "serial/errornumbers.h"
+#include "support/linefaults.h"
+#include "ui/texts.h"
+#include "windowfixture.h"
+
+namespace {
+using testsupport::randomBytes;
+
+// "" when equal, else where they first differ.
+QString difference(const QByteArray &got, const QByteArray &want)
+{
+    if (got == want)
+        return {};
+    qsizetype i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return QStringLiteral("lengths %1 and %2, first difference at %3")
+        .arg(got.size())
+        .arg(want.size())
+        .arg(i);
+}
+
+// The window shows the port closed after a loss: one box saying so, the
+// command frame hidden, the lists and 打开 usable again.
+void verifyLost(WindowFixture &f)
+{
+    QCOMPARE(f.log.errors, QStringList{ui::texts::serialErrorMessage(serial::err::kPortLost)});
+    QVERIFY(!f.window->MSComm1().portOpen());
+    QVERIFY(!f.c().Frm_Cmd_02->isVisible());
+    QVERIFY(f.c().Com_Open->isEnabled());
+    QVERIFY(!f.c().Com_Close->isEnabled());
+    QVERIFY(f.c().Combo_CKH->isEnabled());
+    QCOMPARE(f.c().Label8->text(), QString("端口已关闭！"));
+}
+} // namespace
+
+class TestWindowFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void megabyteFloodShowsAsExactHex();
+    void hangUpInAFloodShowsWhatCameAndOneBox_data();
+    void hangUpInAFloodShowsWhatCameAndOneBox();
+    void commandAfterTheFarEndVanishedShowsOneBox();
+};
+
+void TestWindowFaults::megabyteFloodShowsAsExactHex()
+{
+    WindowFixture f;
+    QVERIFY(f.pty.isValid());
+    QVERIFY(f.open());
+    const QByteArray bytes = randomBytes(2024, 1024 * 1024);
+    const QByteArray hex = bytes.toHex().toUpper();
+
+    // The window holds back a lone byte until another comes, so the last two
+    // bytes go in one write of their own once the rest is in.
+    const QByteArray body = bytes.left(bytes.size() - 2);
+    f.pty.write(body);
+    serial::SerialControl &comm = f.window->MSComm1();
+    QTRY_COMPARE_WITH_TIMEOUT(f.c().Rev_Data->length() + 2 * comm.inBufferCount(),
+                              qint64(2 * body.size()), 30000);
+    f.pty.write(bytes.right(2));
+    QTRY_COMPARE_WITH_TIMEOUT(f.c().Rev_Data->length(), hex.size(), 30000);
+
+    const QString diff = difference(f.c().Rev_Data->bytes(), hex);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(f.receiveText() == QString::fromLatin1(hex));
+    QCOMPARE(f.c().Rev_Data->cursorPosition(), hex.size());
+    QVERIFY(f.log.errors.isEmpty());
+    QVERIFY(comm.portOpen());
+}
+
+void TestWindowFaults::hangUpInAFloodShowsWhatCameAndOneBox_data()
+{
+    QTest::addColumn<bool>("lineFull");
+    QTest::newRow("line full") << true;          // the hang-up takes what is on it
+    QTest::newRow("line just emptied") << false; // a third reader took it first
+}
+
+void TestWindowFaults::hangUpInAFloodShowsWhatCameAndOneBox()
+{
+    QFETCH(bool, lineFull);
+    WindowFixture f;
+    QVERIFY(f.open());
+    const QByteArray flood = randomBytes(77, 512 * 1024);
+    f.pty.write(flood);
+    const QByteArray taken = lineFull ? QByteArray() : testsupport::takeWhatIsOnTheLine(f.pty);
+    const double before = testsupport::cpuSeconds();
+    f.pty.hangUp();
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 2000);
+    verifyLost(f);
+    if (QTest::currentTestFailed())
+        return;
+    testsupport::spin(500);
+    const double used = testsupport::cpuSeconds() - before;
+    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
+    QCOMPARE(f.log.errors.size(), 1);
+
+    // Rev_Data shows the flood from its first byte, in order, as whole
+    // bytes. Missing are only what was still on the line and at most the
+    // lone byte the window holds back for company.
+    const QByteArray shown = f.c().Rev_Data->bytes();
+    QCOMPARE(shown.size() % 2, 0);
+    const QByteArray hex = flood.toHex().toUpper();
+    QVERIFY2(shown == hex.left(shown.size()),
+             qPrintable(difference(shown, hex.left(shown.size()))));
+    const qsizetype missing = flood.size() - shown.size() / 2 - taken.size();
+    const qsizetype mayMiss = lineFull ? testsupport::lineCapacity() + 1 : 1;
+    QVERIFY2(missing >= 0 && missing <= mayMiss,
+             qPrintable(
+                 QStringLiteral("%1 bytes missing, at most %2 may be").arg(missing).arg(mayMiss)));
+    if (!lineFull)
+        QVERIFY(taken == flood.right(taken.size()));
+}
+
+void TestWindowFaults::commandAfterTheFarEndVanishedShowsOneBox()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    f.pty.hangUp();
+    // Pressed before the window has heard of the hang-up: the write is the
+    // first to meet it.
+    f.c().SG_Cmd[0]->click();
+    QCOMPARE(f.log.errors.size(), 1);
+    verifyLost(f);
+    if (QTest::currentTestFailed())
+        return;
+    testsupport::spin(300);
+    QCOMPARE(f.log.errors.size(), 1);
+}
+
+QTEST_MAIN(TestWindowFaults)
+#include "tst_window_faults.moc"
