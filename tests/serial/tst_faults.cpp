@@ -79,13 +79,14 @@ QString lockFileFor(const QString &device)
     return {};
 }
 
-// Everything the control receives while it lives, taken as each event
+// Everything the control receives while this lives, taken as each event
 // reports it, the way the window takes it.
 struct Received {
     QByteArray bytes;
+    QObject connection; // ends the connection with this object
     explicit Received(SerialControl &comm)
     {
-        QObject::connect(&comm, &SerialControl::onComm, &comm, [this, &comm] {
+        QObject::connect(&comm, &SerialControl::onComm, &connection, [this, &comm] {
             if (comm.commEvent() == kEvReceive)
                 bytes += comm.input();
         });
