@@ -100,8 +100,10 @@ for t in "${targets[@]}"; do
     echo "fuzz.sh: $t ok: ${runs:-?} inputs, ${added:-?} new in the corpus copy"
   else
     failed=1
-    echo "fuzz.sh: $t FAILED (exit $rc); the end of $log:"
-    tail -n 60 "$log" | sed 's/^/  /'
+    echo "fuzz.sh: $t FAILED (exit $rc); from $log:"
+    report=$(awk '/property failed|ERROR: |runtime error:/ { found = 1 } found' "$log" | head -n 60)
+    if [ -z "$report" ]; then report=$(tail -n 30 "$log"); fi
+    printf '%s\n' "$report" | sed 's/^/  /'
     for a in "$build/artifacts/$t"/*; do
       if [ -e "$a" ]; then echo "fuzz.sh: reproduce with: bash scripts/fuzz.sh $t $a"; fi
     done
