@@ -11,10 +11,9 @@
 #                                            a crash it found, and stop
 #
 # Targets run side by side, as many at a time as there are CPUs (FUZZ_JOBS
-# overrides). What a target finds goes to build-fuzz/artifacts/<target>/, its
-# output to build-fuzz/run/<target>/log.
+# overrides). What a target finds is kept in build-fuzz/artifacts/<target>/,
+# its output goes to build-fuzz/run/<target>/log.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 all_targets=(fuzz_send_text fuzz_frames fuzz_receive fuzz_sim_reader)
 build=build-fuzz
@@ -46,6 +45,7 @@ if [ $# -gt 0 ]; then
   shift
 fi
 [ $# -eq 0 ] || usage
+cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
@@ -81,9 +81,10 @@ jobs_max=${FUZZ_JOBS:-$(nproc)}
 trap 'kill $(jobs -p) 2>/dev/null || true' INT TERM
 for t in "${targets[@]}"; do
   work="$build/run/$t"
-  rm -rf "$work" "$build/artifacts/$t"
+  rm -rf "$work"
   mkdir -p "$work/corpus" "$build/artifacts/$t"
   cp fuzz/corpus/"$t"/* "$work/corpus/"
+  touch "$work/started"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
   echo "fuzz.sh: $t for ${seconds}s"
   run_one "$t" &
@@ -104,8 +105,8 @@ for t in "${targets[@]}"; do
     report=$(awk '/property failed|ERROR: |runtime error:/ { found = 1 } found' "$log" | head -n 60)
     if [ -z "$report" ]; then report=$(tail -n 30 "$log"); fi
     printf '%s\n' "$report" | sed 's/^/  /'
-    for a in "$build/artifacts/$t"/*; do
-      if [ -e "$a" ]; then echo "fuzz.sh: reproduce with: bash scripts/fuzz.sh $t $a"; fi
+    find "$build/artifacts/$t" -type f -newer "$build/run/$t/started" | while read -r a; do
+      echo "fuzz.sh: reproduce with: bash scripts/fuzz.sh $t $a"
     done
   fi
 done
