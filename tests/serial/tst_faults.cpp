@@ -72,7 +72,7 @@ QString lockFileFor(const QString &device)
     name.remove(0, name.lastIndexOf(QStringLiteral("/dev/")) + 5);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     for (const char *dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-        const QString path = QString::fromLatin1(dir) + QStringLiteral("/LCK..") + name;
+        QString path = QString::fromLatin1(dir) + QStringLiteral("/LCK..") + name;
         if (QFile::exists(path))
             return path;
     }
