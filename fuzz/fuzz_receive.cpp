@@ -146,8 +146,9 @@ Boxes &boxes()
 
 } // namespace
 
-// Fontconfig keeps what Qt's font database loads once for good.
-extern "C" const char *__lsan_default_suppressions()
+// Fontconfig keeps what Qt's font database loads once for good. The name is
+// LeakSanitizer's hook.
+extern "C" const char *__lsan_default_suppressions() // NOLINT(bugprone-reserved-identifier)
 {
     return "leak:libfontconfig.so\n";
 }
