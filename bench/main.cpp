@@ -70,7 +70,7 @@ double ms(long long ns)
     return static_cast<double>(ns) / 1e6;
 }
 
-template <typename T> T median(std::vector<T> v)
+template<typename T> T median(std::vector<T> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? T{} : v[v.size() / 2];
@@ -185,8 +185,8 @@ int runChild(int argc, char **argv, Child kind)
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(2); });
     const int rc = app.exec();
     std::printf("shown_ns=%lld hwm_kib=%ld main_ns=%lld app_ns=%lld look_ns=%lld built_ns=%lld\n",
-                probe.shownNs ? probe.shownNs - start : -1, readStatusKiB("VmHWM"),
-                entered - start, appMade - start, lookDone - start, built - start);
+                probe.shownNs ? probe.shownNs - start : -1, readStatusKiB("VmHWM"), entered - start,
+                appMade - start, lookDone - start, built - start);
     std::fflush(stdout);
     return rc;
 }
@@ -237,8 +237,9 @@ ChildRun spawnChild(const char *mode)
     long hwm = -1;
     if (std::sscanf(text.c_str(),
                     "shown_ns=%lld hwm_kib=%ld main_ns=%lld app_ns=%lld look_ns=%lld built_ns=%lld",
-                    &shown, &hwm, &entered, &app, &look, &built) == 6 &&
-        shown > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                    &shown, &hwm, &entered, &app, &look, &built)
+            == 6
+        && shown > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         run.ok = true;
         run.shownMs = ms(shown);
         run.mainMs = ms(entered);
@@ -355,19 +356,20 @@ FloodRun flood(Bench &b, qsizetype n, quint32 seed)
 
     QEventLoop loop;
     long long endNs = 0;
-    const QMetaObject::Connection watch = QObject::connect(&comm, &serial::SerialControl::onComm, &loop, [&] {
-        // After the window's own handler: it connected first.
-        const qint64 have = box->length();
-        if (!tail && have + 2 * comm.inBufferCount() >= 2 * (n - 2)) {
-            std::lock_guard<std::mutex> lock(mutex);
-            tail = true;
-            wake.notify_one();
-        }
-        if (have == 2 * n) {
-            endNs = nowNs();
-            loop.quit();
-        }
-    });
+    const QMetaObject::Connection watch =
+        QObject::connect(&comm, &serial::SerialControl::onComm, &loop, [&] {
+            // After the window's own handler: it connected first.
+            const qint64 have = box->length();
+            if (!tail && have + 2 * comm.inBufferCount() >= 2 * (n - 2)) {
+                std::lock_guard<std::mutex> lock(mutex);
+                tail = true;
+                wake.notify_one();
+            }
+            if (have == 2 * n) {
+                endNs = nowNs();
+                loop.quit();
+            }
+        });
 
     long long lastTick = 0;
     long long longestGap = 0;
@@ -552,8 +554,8 @@ ClickFigures clickToWire(Bench &b, int clicks)
             settle();
             arrivals.expect(frameLength, &loop);
             const long long startNs = nowNs();
-            if (::write(other.slave(), frame.constData(), static_cast<size_t>(frame.size())) !=
-                frame.size())
+            if (::write(other.slave(), frame.constData(), static_cast<size_t>(frame.size()))
+                != frame.size())
                 return f;
             giveUp.start(2000);
             loop.exec();
@@ -591,7 +593,7 @@ struct AppendRun {
 
 // Appends 1 KiB of text at a time, each painted, until the text is all in,
 // one append takes longer than 100 ms or capSeconds have passed.
-template <typename Append>
+template<typename Append>
 AppendRun appendInKiBs(const QByteArray &text, double capSeconds, Append append)
 {
     AppendRun run;
@@ -719,8 +721,9 @@ int main(int argc, char **argv)
     std::printf("   every run complete and in order: %s\n\n", allOk && allIntact ? "yes" : "NO");
 
     std::printf("2. Event loop during the flood: longest gap between ticks of a 1 ms timer\n");
-    std::printf("   median over runs %.2f ms, worst %.2f ms (%.1fx the tick, %.2fx the 20 ms limit)\n\n",
-                median(gaps), worstGap, worstGap / 1.0, worstGap / 20.0);
+    std::printf(
+        "   median over runs %.2f ms, worst %.2f ms (%.1fx the tick, %.2fx the 20 ms limit)\n\n",
+        median(gaps), worstGap, worstGap / 1.0, worstGap / 20.0);
 
     // 3.
     const ClickFigures click = clickToWire(b, options.quick ? 200 : 1000);
@@ -738,8 +741,9 @@ int main(int argc, char **argv)
     }
 
     // 4.
-    std::printf("4. Start-up, process start to the window painted (child processes, median of %d)\n",
-                startup.runs);
+    std::printf(
+        "4. Start-up, process start to the window painted (child processes, median of %d)\n",
+        startup.runs);
     if (startup.ok) {
         const ChildRun &bare = startup.kinds[0];
         const ChildRun &text = startup.kinds[1];
@@ -786,9 +790,10 @@ int main(int argc, char **argv)
     box->setFont(font);
     host.show();
     QCoreApplication::processEvents();
-    const AppendRun oldWay = appendInKiBs(text, options.oldCapSeconds, [edit](QByteArrayView chunk) {
-        edit->setText(edit->text() + QString::fromLatin1(chunk));
-    });
+    const AppendRun oldWay =
+        appendInKiBs(text, options.oldCapSeconds, [edit](QByteArrayView chunk) {
+            edit->setText(edit->text() + QString::fromLatin1(chunk));
+        });
     edit->clear();
     const AppendRun newWay = appendInKiBs(text, options.oldCapSeconds,
                                           [box](QByteArrayView chunk) { box->append(chunk); });
@@ -806,12 +811,14 @@ int main(int argc, char **argv)
                         static_cast<long long>(n.size / 1024), "-", "-", n.totalSeconds, n.lastMs);
     }
     if (oldWay.stopped)
-        std::printf("   the line edit stopped at %lld KiB: %s (last append %.1f ms, %.1f s in all)\n",
-                    static_cast<long long>(oldWay.last.size / 1024),
-                    oldWay.slow ? "one append took over 100 ms" : "time cap reached",
-                    oldWay.last.lastMs, oldWay.last.totalSeconds);
+        std::printf(
+            "   the line edit stopped at %lld KiB: %s (last append %.1f ms, %.1f s in all)\n",
+            static_cast<long long>(oldWay.last.size / 1024),
+            oldWay.slow ? "one append took over 100 ms" : "time cap reached", oldWay.last.lastMs,
+            oldWay.last.totalSeconds);
     if (newWay.stopped)
-        std::printf("   Rev_Data stopped at %lld KiB\n", static_cast<long long>(newWay.last.size / 1024));
+        std::printf("   Rev_Data stopped at %lld KiB\n",
+                    static_cast<long long>(newWay.last.size / 1024));
     std::printf("\n");
 
     // Targets.
@@ -828,10 +835,12 @@ int main(int argc, char **argv)
     if (startup.ok) {
         const double t = startup.kinds[2].shownMs / startup.kinds[0].shownMs;
         const double m = double(startup.kinds[2].maxrssKiB) / double(startup.kinds[0].maxrssKiB);
-        std::printf("   start-up within 1.2x a bare window: %.2fx                              %s\n",
-                    t, verdict(t <= 1.2));
-        std::printf("   peak memory within 1.2x a bare window: %.2fx                           %s\n",
-                    m, verdict(m <= 1.2));
+        std::printf(
+            "   start-up within 1.2x a bare window: %.2fx                              %s\n", t,
+            verdict(t <= 1.2));
+        std::printf(
+            "   peak memory within 1.2x a bare window: %.2fx                           %s\n", m,
+            verdict(m <= 1.2));
     }
     b.window->Comm_Close();
     return 0;

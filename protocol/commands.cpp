@@ -5,8 +5,14 @@
 
 namespace protocol {
 namespace {
-std::uint8_t highByte(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
-std::uint8_t lowByte(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint8_t highByte(std::uint16_t v)
+{
+    return static_cast<std::uint8_t>(v >> 8);
+}
+std::uint8_t lowByte(std::uint16_t v)
+{
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
 
 std::optional<std::int16_t> int16FromDecimalText(std::string_view text)
 {
@@ -36,7 +42,7 @@ std::optional<std::int16_t> int16FromDecimalText(std::string_view text)
 Bytes addressedFrame(std::uint8_t address, std::uint8_t command, std::uint16_t parameter,
                      std::uint16_t count, const Bytes &data)
 {
-    Bytes frame{address,          command, highByte(parameter), lowByte(parameter),
+    Bytes frame{address,         command,       highByte(parameter), lowByte(parameter),
                 highByte(count), lowByte(count)};
     frame.insert(frame.end(), data.begin(), data.end());
     return frame;
@@ -89,9 +95,15 @@ Bytes maintenanceBytes(Maintenance command)
 {
     std::uint8_t op = 0xAA;
     switch (command) {
-    case Maintenance::ReadParameters: op = 0xAA; break;
-    case Maintenance::RestoreDefaults: op = 0xBB; break;
-    case Maintenance::Reset: op = 0xCC; break;
+    case Maintenance::ReadParameters:
+        op = 0xAA;
+        break;
+    case Maintenance::RestoreDefaults:
+        op = 0xBB;
+        break;
+    case Maintenance::Reset:
+        op = 0xCC;
+        break;
     }
     return {0xA0, 0x0A, op, 0x0A};
 }

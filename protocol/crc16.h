@@ -10,7 +10,13 @@ namespace protocol {
 std::uint16_t crc16Modbus(const std::uint8_t *bytes, std::size_t count);
 
 // The checksum's two line bytes, low byte first.
-inline std::uint8_t crcLowByte(std::uint16_t crc) { return static_cast<std::uint8_t>(crc & 0xFF); }
-inline std::uint8_t crcHighByte(std::uint16_t crc) { return static_cast<std::uint8_t>(crc >> 8); }
+inline std::uint8_t crcLowByte(std::uint16_t crc)
+{
+    return static_cast<std::uint8_t>(crc & 0xFF);
+}
+inline std::uint8_t crcHighByte(std::uint16_t crc)
+{
+    return static_cast<std::uint8_t>(crc >> 8);
+}
 
 } // namespace protocol

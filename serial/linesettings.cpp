@@ -12,8 +12,9 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
         return std::nullopt;
     LineSettings s;
     const QString &baud = fields[0];
-    if (baud.isEmpty() || baud.size() > 9 ||
-        !std::all_of(baud.begin(), baud.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+    if (baud.isEmpty() || baud.size() > 9 || !std::all_of(baud.begin(), baud.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
         return std::nullopt;
     s.baudRate = baud.toInt();
     if (s.baudRate <= 0)

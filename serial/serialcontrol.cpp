@@ -14,9 +14,12 @@ constexpr int kPresenceCheckMs = 500;
 QSerialPort::FlowControl flowControlFor(int handshaking)
 {
     switch (handshaking) {
-    case kHandshakeXonXoff: return QSerialPort::SoftwareControl;
-    case kHandshakeRtsCts: return QSerialPort::HardwareControl;
-    default: return QSerialPort::NoFlowControl;
+    case kHandshakeXonXoff:
+        return QSerialPort::SoftwareControl;
+    case kHandshakeRtsCts:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
     }
 }
 } // namespace

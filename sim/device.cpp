@@ -34,20 +34,26 @@ Outcome ignored(const Bytes &frame, const std::string &why)
 std::string modeName(Mode mode)
 {
     switch (mode) {
-    case Mode::Off: return "声光关闭 / off";
-    case Mode::FlashSound1: return "闪光+声音1 / flash + sound 1";
-    case Mode::Flash: return "闪光 / flash";
-    case Mode::Sound1: return "声音1 / sound 1";
-    case Mode::FlashSound2: return "闪光+声音2 / flash + sound 2";
-    case Mode::Sound2: return "声音2 / sound 2";
+    case Mode::Off:
+        return "声光关闭 / off";
+    case Mode::FlashSound1:
+        return "闪光+声音1 / flash + sound 1";
+    case Mode::Flash:
+        return "闪光 / flash";
+    case Mode::Sound1:
+        return "声音1 / sound 1";
+    case Mode::FlashSound2:
+        return "闪光+声音2 / flash + sound 2";
+    case Mode::Sound2:
+        return "声音2 / sound 2";
     }
     return "?";
 }
 
 Bytes parameterReport(const DeviceState &state)
 {
-    Bytes report{0xA0, 0x0A, 0xAA, state.address, state.baudCode,
-                 static_cast<std::uint8_t>(state.mode)};
+    Bytes report{0xA0,          0x0A,           0xAA,
+                 state.address, state.baudCode, static_cast<std::uint8_t>(state.mode)};
     for (std::uint8_t d : state.id)
         report.push_back(static_cast<std::uint8_t>('0' + d));
     return withChecksum(report);
@@ -56,13 +62,16 @@ Bytes parameterReport(const DeviceState &state)
 Outcome Device::handle(const Event &event)
 {
     switch (event.kind) {
-    case Event::Kind::Maintenance: return handleMaintenance(event.bytes);
-    case Event::Kind::Frame: return handleFrame(event.bytes);
+    case Event::Kind::Maintenance:
+        return handleMaintenance(event.bytes);
+    case Event::Kind::Frame:
+        return handleFrame(event.bytes);
     case Event::Kind::BadChecksum:
         return ignored(event.bytes, "校验错误 / bad checksum");
     case Event::Kind::Skipped:
-        return {{}, "丢弃 " + std::to_string(event.bytes.size()) + " 字节 / skipped "
-                        + std::to_string(event.bytes.size()) + " bytes: " + hexBytes(event.bytes)};
+        return {{},
+                "丢弃 " + std::to_string(event.bytes.size()) + " 字节 / skipped "
+                    + std::to_string(event.bytes.size()) + " bytes: " + hexBytes(event.bytes)};
     }
     return {};
 }
@@ -98,9 +107,10 @@ Outcome Device::handleFrame(const Bytes &frame)
     const std::string rx = "收 " + hexBytes(frame) + "：";
 
     if (address != m_state.address)
-        return ignored(frame, "地址 " + std::to_string(address) + " 不是本机 / for address "
-                                  + std::to_string(address) + ", not this device ("
-                                  + std::to_string(m_state.address) + ")");
+        return ignored(frame,
+                       "地址 " + std::to_string(address) + " 不是本机 / for address "
+                           + std::to_string(address) + ", not this device ("
+                           + std::to_string(m_state.address) + ")");
     const std::uint8_t *data = frame.data() + kHeaderBytes;
 
     if (command == code::kSetMode && parameter == param::kMode && count == 1) {
@@ -130,21 +140,24 @@ Outcome Device::handleFrame(const Bytes &frame)
         const bool isAddress = parameter == param::kAddress;
         const std::uint8_t value = isAddress ? m_state.address : m_state.baudCode;
         return {withChecksum(addressedFrame(address, command, parameter, count, {value})),
-                rx + (isAddress ? "读取设备地址 / read address: " + std::to_string(value)
-                                : "读取波特率 / read baud code: " + std::to_string(value) + " ("
-                                      + baudText(value) + ")")};
+                rx
+                    + (isAddress ? "读取设备地址 / read address: " + std::to_string(value)
+                                 : "读取波特率 / read baud code: " + std::to_string(value) + " ("
+                               + baudText(value) + ")")};
     }
     if (command == code::kWriteParameter && parameter == param::kAddress && count == 1) {
         m_state.address = data[0];
-        return {frame, rx + "设置设备地址 / write address: " + std::to_string(address) + " → "
-                           + std::to_string(m_state.address)};
+        return {frame,
+                rx + "设置设备地址 / write address: " + std::to_string(address) + " → "
+                    + std::to_string(m_state.address)};
     }
     if (command == code::kWriteParameter && parameter == param::kBaudCode && count == 1) {
         if (data[0] >= kBaudRates.size())
             return ignored(frame, "未知波特率代码 / unknown baud code " + std::to_string(data[0]));
         m_state.baudCode = data[0];
-        return {frame, rx + "设置波特率 / write baud code: " + std::to_string(data[0]) + " ("
-                           + baudText(data[0]) + ")"};
+        return {frame,
+                rx + "设置波特率 / write baud code: " + std::to_string(data[0]) + " ("
+                    + baudText(data[0]) + ")"};
     }
     return ignored(frame, "不支持的命令 / unsupported command");
 }

@@ -11,7 +11,10 @@ constexpr std::uint8_t kMaintenanceLead[] = {0xA0, 0x0A};
 constexpr std::uint8_t kMaintenanceTail = 0x0A;
 constexpr std::size_t kMaintenanceBytes = 4;
 
-bool isMaintenanceOp(std::uint8_t op) { return op == 0xAA || op == 0xBB || op == 0xCC; }
+bool isMaintenanceOp(std::uint8_t op)
+{
+    return op == 0xAA || op == 0xBB || op == 0xCC;
+}
 
 // Whether the bytes from p (size of them available) can still be the start of
 // a maintenance sequence, and whether they are one whole.
@@ -22,8 +25,8 @@ Match matchMaintenance(const std::uint8_t *p, std::size_t size)
     const std::size_t n = std::min(size, kMaintenanceBytes);
     for (std::size_t i = 0; i < n; ++i) {
         const bool ok = i < 2 ? p[i] == kMaintenanceLead[i]
-                        : i == 2 ? isMaintenanceOp(p[i])
-                                 : p[i] == kMaintenanceTail;
+            : i == 2          ? isMaintenanceOp(p[i])
+                              : p[i] == kMaintenanceTail;
         if (!ok)
             return Match::No;
     }
@@ -94,7 +97,8 @@ void FrameReader::skip(std::size_t count, std::vector<Event> &events)
         events.back().bytes.insert(events.back().bytes.end(), first,
                                    first + static_cast<std::ptrdiff_t>(count));
     else
-        events.push_back({Event::Kind::Skipped, Bytes(first, first + static_cast<std::ptrdiff_t>(count))});
+        events.push_back(
+            {Event::Kind::Skipped, Bytes(first, first + static_cast<std::ptrdiff_t>(count))});
     m_start += count;
     m_inGarbage = true;
 }
@@ -131,7 +135,7 @@ void FrameReader::scan(std::vector<Event> &events)
 
         const std::uint16_t crc = protocol::crc16Modbus(p, length - kChecksumBytes);
         const bool good = p[length - 2] == protocol::crcLowByte(crc)
-                       && p[length - 1] == protocol::crcHighByte(crc);
+            && p[length - 1] == protocol::crcHighByte(crc);
         if (good) {
             events.push_back({Event::Kind::Frame, Bytes(p, p + length)});
             m_start += length;

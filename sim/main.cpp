@@ -33,8 +33,7 @@ bool catchEndSignals(QCoreApplication &app)
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
         char drain[16];
-        while (::read(g_signalPipe[0], drain, sizeof drain) > 0) {
-        }
+        while (::read(g_signalPipe[0], drain, sizeof drain) > 0) {}
         app.quit();
     });
     struct sigaction action {};
@@ -59,8 +58,8 @@ bool intOption(const QCommandLineParser &parser, const QString &name, int low, i
     bool ok = false;
     const int v = parser.value(name).toInt(&ok);
     if (!ok || v < low || v > high) {
-        std::fprintf(stderr, "alarm-sim: --%s takes a number from %d to %d\n",
-                     qPrintable(name), low, high);
+        std::fprintf(stderr, "alarm-sim: --%s takes a number from %d to %d\n", qPrintable(name),
+                     low, high);
         return false;
     }
     value = v;
@@ -78,15 +77,22 @@ int main(int argc, char *argv[])
         "A virtual alarm on a pseudo-terminal, published as COMn for alarm-tester."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("com"), QStringLiteral("Port number to publish (1 to 128, default 1)."), QStringLiteral("N")},
-        {QStringLiteral("force"), QStringLiteral("Replace a link to a live device already at COMn.")},
-        {QStringLiteral("address"), QStringLiteral("Device address at start (0 to 255, default 1)."), QStringLiteral("A")},
+        {QStringLiteral("com"), QStringLiteral("Port number to publish (1 to 128, default 1)."),
+         QStringLiteral("N")},
+        {QStringLiteral("force"),
+         QStringLiteral("Replace a link to a live device already at COMn.")},
+        {QStringLiteral("address"),
+         QStringLiteral("Device address at start (0 to 255, default 1)."), QStringLiteral("A")},
         {QStringLiteral("split"), QStringLiteral("Send replies one byte at a time.")},
-        {QStringLiteral("garbage"), QStringLiteral("Send N random bytes before each reply."), QStringLiteral("N")},
-        {QStringLiteral("hangup-after"), QStringLiteral("Hang up and exit after answering N frames."), QStringLiteral("N")},
+        {QStringLiteral("garbage"), QStringLiteral("Send N random bytes before each reply."),
+         QStringLiteral("N")},
+        {QStringLiteral("hangup-after"),
+         QStringLiteral("Hang up and exit after answering N frames."), QStringLiteral("N")},
         {QStringLiteral("flood"), QStringLiteral("Stream parameter reports continuously.")},
-        {QStringLiteral("quiet-ms"), QStringLiteral("Silence that ends a partial frame (default 50)."), QStringLiteral("MS")},
-        {QStringLiteral("seed"), QStringLiteral("Seed for the garbage bytes."), QStringLiteral("S")},
+        {QStringLiteral("quiet-ms"),
+         QStringLiteral("Silence that ends a partial frame (default 50)."), QStringLiteral("MS")},
+        {QStringLiteral("seed"), QStringLiteral("Seed for the garbage bytes."),
+         QStringLiteral("S")},
     });
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
@@ -124,7 +130,8 @@ int main(int argc, char *argv[])
 
     sim::PortLink link;
     QString why;
-    const auto published = link.publish(port, line->slavePath(), parser.isSet(QStringLiteral("force")), &why);
+    const auto published =
+        link.publish(port, line->slavePath(), parser.isSet(QStringLiteral("force")), &why);
     const QString name = QStringLiteral("COM%1").arg(port);
     switch (published) {
     case sim::PortLink::Result::Published:

@@ -33,7 +33,10 @@ PortLink::PortLink() : PortLink(serial::PortMap::defaultLinkDirectory()) {}
 
 PortLink::PortLink(QString directory) : m_directory(std::move(directory)) {}
 
-PortLink::~PortLink() { remove(); }
+PortLink::~PortLink()
+{
+    remove();
+}
 
 PortLink::Result PortLink::publish(int port, const QString &target, bool force, QString *why)
 {
@@ -46,7 +49,8 @@ PortLink::Result PortLink::publish(int port, const QString &target, bool force, 
         return Result::Failed;
     }
     if (!makeDirectory(m_directory)) {
-        say(QStringLiteral("cannot make %1: %2").arg(m_directory, QString::fromLocal8Bit(std::strerror(errno))));
+        say(QStringLiteral("cannot make %1: %2")
+                .arg(m_directory, QString::fromLocal8Bit(std::strerror(errno))));
         return Result::Failed;
     }
     QString distrust;
@@ -64,7 +68,8 @@ PortLink::Result PortLink::publish(int port, const QString &target, bool force, 
         return Result::Published;
     }
     if (errno != EEXIST) {
-        say(QStringLiteral("cannot link %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        say(QStringLiteral("cannot link %1: %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return Result::Failed;
     }
 
@@ -74,7 +79,8 @@ PortLink::Result PortLink::publish(int port, const QString &target, bool force, 
     struct stat st {};
     const bool live = ::stat(encodedPath.constData(), &st) == 0;
     if (live && !force) {
-        say(QStringLiteral("%1 already points at %2; give --force to replace it, or pick another --com")
+        say(QStringLiteral(
+                "%1 already points at %2; give --force to replace it, or pick another --com")
                 .arg(path, old.isEmpty() ? QStringLiteral("a file") : old));
         return Result::Exists;
     }
@@ -84,7 +90,8 @@ PortLink::Result PortLink::publish(int port, const QString &target, bool force, 
     ::unlink(encodedTemporary.constData());
     if (::symlink(encodedTarget.constData(), encodedTemporary.constData()) != 0
         || ::rename(encodedTemporary.constData(), encodedPath.constData()) != 0) {
-        say(QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        say(QStringLiteral("cannot replace %1: %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         ::unlink(encodedTemporary.constData());
         return Result::Failed;
     }

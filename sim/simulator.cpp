@@ -23,7 +23,7 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
       m_writeNotifier(new QSocketNotifier(master, QSocketNotifier::Write, this)),
       m_random(options.seed ? options.seed
                             : static_cast<unsigned>(
-                                  std::chrono::steady_clock::now().time_since_epoch().count()))
+                                std::chrono::steady_clock::now().time_since_epoch().count()))
 {
     connect(m_readNotifier, &QSocketNotifier::activated, this, &Simulator::readLine);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &Simulator::writeLine);

@@ -16,12 +16,12 @@ class QSocketNotifier;
 namespace sim {
 
 struct Options {
-    bool split = false;       // replies go out one byte at a time, a little apart
-    int garbage = 0;          // random bytes before each reply
-    int hangupAfter = 0;      // hang up once this many frames are answered; 0: never
-    bool flood = false;       // stream parameter reports without pause
-    int quietMs = 50;         // silence after which a partial frame is dropped
-    unsigned seed = 0;        // for the garbage bytes; 0: from the clock
+    bool split = false;  // replies go out one byte at a time, a little apart
+    int garbage = 0;     // random bytes before each reply
+    int hangupAfter = 0; // hang up once this many frames are answered; 0: never
+    bool flood = false;  // stream parameter reports without pause
+    int quietMs = 50;    // silence after which a partial frame is dropped
+    unsigned seed = 0;   // for the garbage bytes; 0: from the clock
 };
 
 class Simulator : public QObject

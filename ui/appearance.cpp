@@ -16,10 +16,9 @@ namespace ui {
 namespace {
 
 // Song-style faces, best first, for systems without 宋体.
-const QStringList kSongStandIns = {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                                   QStringLiteral("Noto Serif CJK SC"),
-                                   QStringLiteral("Source Han Serif SC"),
-                                   QStringLiteral("AR PL UMing CN")};
+const QStringList kSongStandIns = {
+    QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
+    QStringLiteral("Source Han Serif SC"), QStringLiteral("AR PL UMing CN")};
 
 bool showsHand(Kind kind)
 {

@@ -29,15 +29,15 @@ std::vector<ControlRow> buildTable()
         {"Txt_Send", K::TextBox, window, "", 1200, 2040, 8895, 315, 12, F::Song10_5},
         {"Label2", K::Label, window, "数据接收", 360, 2640, 735, 375, 15},
         {"Rev_Data", K::ReceiveBox, window, "", 1200, 2520, 8895, 315, 16, F::Song10_5},
-        {commands, K::Frame, window, "V2.0版本软件声光控制", 120, 3000, 9975, 3855, 17,
-         F::Default, true, false},
+        {commands, K::Frame, window, "V2.0版本软件声光控制", 120, 3000, 9975, 3855, 17, F::Default,
+         true, false},
         {"Frame1", K::Frame, commands, "设备地址", 120, 360, 2295, 975, 25},
         {"Txt_Adr_01", K::TextBox, "Frame1", "001", 120, 360, 615, 375, 27, F::Song12Bold},
-        {"VScroll_01", K::VScrollBar, "Frame1", "", 720, 360, 375, 375, 26, F::Default, true,
-         true, 1, 254, 1},
+        {"VScroll_01", K::VScrollBar, "Frame1", "", 720, 360, 375, 375, 26, F::Default, true, true,
+         1, 254, 1},
         {"Txt_Adr_02", K::TextBox, "Frame1", "002", 1200, 360, 615, 375, 28, F::Song12Bold},
-        {"VScroll_02", K::VScrollBar, "Frame1", "", 1800, 360, 375, 375, 29, F::Default, true,
-         true, 1, 254, 1},
+        {"VScroll_02", K::VScrollBar, "Frame1", "", 1800, 360, 375, 375, 29, F::Default, true, true,
+         1, 254, 1},
         {"Frame3", K::Frame, commands, "设备波特率选择", 2520, 360, 7335, 975, 61},
     };
 
@@ -51,8 +51,8 @@ std::vector<ControlRow> buildTable()
                               {"57600", 5040, 855, 75}, {"115200", 5880, 855, 76}};
     for (int k = 0; k < 8; ++k) {
         const Option &o = options[k];
-        t.push_back({indexedName("Txt_Opt", k), K::OptionButton, "Frame3", o.caption, o.left,
-                     480, o.width, 255, o.tab});
+        t.push_back({indexedName("Txt_Opt", k), K::OptionButton, "Frame3", o.caption, o.left, 480,
+                     o.width, 255, o.tab});
     }
 
     t.push_back({"Frame2", K::Frame, commands, "设备ID", 120, 1440, 9735, 1095, 30});

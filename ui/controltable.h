@@ -19,20 +19,20 @@ enum class Kind {
 };
 
 enum class FontStyle {
-    Default,     // the window's font
-    Song10_5,    // 宋体 10.5 pt regular
-    Song12Bold,  // 宋体 12 pt bold
+    Default,    // the window's font
+    Song10_5,   // 宋体 10.5 pt regular
+    Song12Bold, // 宋体 12 pt bold
 };
 
 constexpr int kTwipsPerPixel = 15;
 
 struct ControlRow {
-    QString name;      // objectName; array members carry their index, "Txt_Opt(3)"
+    QString name; // objectName; array members carry their index, "Txt_Opt(3)"
     Kind kind;
-    QString container; // objectName of the frame that holds it; empty for the window
-    QString caption;   // caption or initial text
+    QString container;            // objectName of the frame that holds it; empty for the window
+    QString caption;              // caption or initial text
     int left, top, width, height; // twips, from the container's top-left corner
-    int tab;           // place in the keyboard order
+    int tab;                      // place in the keyboard order
     FontStyle font = FontStyle::Default;
     bool enabled = true;
     bool visible = true;

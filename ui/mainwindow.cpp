@@ -71,7 +71,7 @@ bool takesFocus(Kind kind)
     return kind != Kind::Frame && kind != Kind::Label;
 }
 
-template <typename T> T *child(QWidget *root, const QString &name)
+template<typename T> T *child(QWidget *root, const QString &name)
 {
     T *w = root->findChild<T *>(name);
     Q_ASSERT_X(w, "MainWindow", qPrintable(name));
@@ -262,8 +262,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         auto *option = qobject_cast<QRadioButton *>(watched);
-        if (option && !option->isChecked() &&
-            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        if (option && !option->isChecked()
+            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
             for (QRadioButton *member : m_controls.Txt_Opt) {
                 if (member->isChecked()) {
                     member->setFocus(reason);
@@ -372,8 +372,8 @@ void MainWindow::V2_Cmd_Click(std::int16_t index)
         return;
     }
     case 7: {
-        if (!m_prompter->confirm(this, texts::confirmAddressMessage(c.Txt_Adr_01->text(),
-                                                                     c.Txt_Adr_02->text())))
+        if (!m_prompter->confirm(
+                this, texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
             return;
         const auto address = currentAddress();
         const auto next = protocol::byteFromDecimalText(toStd(c.Txt_Adr_02->text()));

@@ -27,9 +27,8 @@ void Comm_Open(ui::MainWindow &main)
     ui::Controls &c = main.controls();
     serial::SerialControl &comm = main.MSComm1();
 
-    const QString settings = c.Combo_BTL->currentText() + QStringLiteral(",n,") +
-                             c.Combo_SJW->currentText() + QStringLiteral(",") +
-                             c.Combo_TZW->currentText();
+    const QString settings = c.Combo_BTL->currentText() + QStringLiteral(",n,")
+        + c.Combo_SJW->currentText() + QStringLiteral(",") + c.Combo_TZW->currentText();
     comm.setSettings(settings);
     if (comm.portOpen())
         comm.closePort();

@@ -55,14 +55,30 @@ bool matchesAny(QKeyEvent *event, std::initializer_list<QKeySequence::StandardKe
 bool isOwnKey(QKeyEvent *event)
 {
     using K = QKeySequence;
-    return matchesAny(event, {K::Copy, K::SelectAll, K::MoveToNextChar, K::MoveToPreviousChar,
-                              K::SelectNextChar, K::SelectPreviousChar, K::MoveToStartOfLine,
-                              K::MoveToStartOfBlock, K::MoveToStartOfDocument,
-                              K::MoveToEndOfLine, K::MoveToEndOfBlock, K::MoveToEndOfDocument,
-                              K::SelectStartOfLine, K::SelectStartOfBlock,
-                              K::SelectStartOfDocument, K::SelectEndOfLine, K::SelectEndOfBlock,
-                              K::SelectEndOfDocument, K::MoveToNextWord, K::MoveToPreviousWord,
-                              K::SelectNextWord, K::SelectPreviousWord, K::Deselect});
+    return matchesAny(event,
+                      {K::Copy,
+                       K::SelectAll,
+                       K::MoveToNextChar,
+                       K::MoveToPreviousChar,
+                       K::SelectNextChar,
+                       K::SelectPreviousChar,
+                       K::MoveToStartOfLine,
+                       K::MoveToStartOfBlock,
+                       K::MoveToStartOfDocument,
+                       K::MoveToEndOfLine,
+                       K::MoveToEndOfBlock,
+                       K::MoveToEndOfDocument,
+                       K::SelectStartOfLine,
+                       K::SelectStartOfBlock,
+                       K::SelectStartOfDocument,
+                       K::SelectEndOfLine,
+                       K::SelectEndOfBlock,
+                       K::SelectEndOfDocument,
+                       K::MoveToNextWord,
+                       K::MoveToPreviousWord,
+                       K::SelectNextWord,
+                       K::SelectPreviousWord,
+                       K::Deselect});
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -133,8 +149,8 @@ void ReceiveBox::append(QByteArrayView ascii)
     const bool follow = m_cursor == end;
     const bool anchorFollows = follow && m_anchor == end;
     const auto *p = reinterpret_cast<const unsigned char *>(ascii.data());
-    const bool firstLetter =
-        !m_hasLetter && std::any_of(p, p + ascii.size(), [](unsigned char c) { return isLetter(c); });
+    const bool firstLetter = !m_hasLetter
+        && std::any_of(p, p + ascii.size(), [](unsigned char c) { return isLetter(c); });
     store(ascii);
     if (firstLetter) {
         // Every digit so far changes width: once per text.
@@ -455,13 +471,13 @@ void ReceiveBox::updateScroll()
     const qint64 caret = qRound64(xAt(m_cursor));
     const qint64 used = qRound64(m_width / 64.0) + 1;
     if (used <= width)
-        m_hscroll = 0;                 // fits: left aligned
+        m_hscroll = 0; // fits: left aligned
     else if (caret - m_hscroll >= width)
         m_hscroll = caret - width + 1; // caret right of the view
     else if (caret - m_hscroll < 0 && m_hscroll < used)
-        m_hscroll = caret;             // caret left of the view
+        m_hscroll = caret; // caret left of the view
     else if (used - m_hscroll < width)
-        m_hscroll = used - width + 1;  // text ends left of the view's end
+        m_hscroll = used - width + 1; // text ends left of the view's end
     else
         m_hscroll = std::max<qint64>(0, m_hscroll);
 }
@@ -794,17 +810,19 @@ void ReceiveBox::keyPressEvent(QKeyEvent *event)
         moveCursor(m_cursor + 1, true);
     } else if (event->matches(K::SelectPreviousChar)) {
         moveCursor(m_cursor - 1, true);
-    } else if (matchesAny(event, {K::MoveToStartOfLine, K::MoveToStartOfBlock,
-                                  K::MoveToStartOfDocument})) {
+    } else if (matchesAny(
+                   event,
+                   {K::MoveToStartOfLine, K::MoveToStartOfBlock, K::MoveToStartOfDocument})) {
         moveCursor(0, false);
-    } else if (matchesAny(event, {K::MoveToEndOfLine, K::MoveToEndOfBlock,
-                                  K::MoveToEndOfDocument})) {
+    } else if (matchesAny(event,
+                          {K::MoveToEndOfLine, K::MoveToEndOfBlock, K::MoveToEndOfDocument})) {
         moveCursor(n, false);
-    } else if (matchesAny(event, {K::SelectStartOfLine, K::SelectStartOfBlock,
-                                  K::SelectStartOfDocument})) {
+    } else if (matchesAny(
+                   event,
+                   {K::SelectStartOfLine, K::SelectStartOfBlock, K::SelectStartOfDocument})) {
         moveCursor(0, true);
-    } else if (matchesAny(event, {K::SelectEndOfLine, K::SelectEndOfBlock,
-                                  K::SelectEndOfDocument})) {
+    } else if (matchesAny(event,
+                          {K::SelectEndOfLine, K::SelectEndOfBlock, K::SelectEndOfDocument})) {
         moveCursor(n, true);
     } else if (event->matches(K::MoveToNextWord)) {
         moveCursor(nextWordBoundary(m_cursor), false);
@@ -832,8 +850,8 @@ void ReceiveBox::mousePressEvent(QMouseEvent *event)
         return;
     }
     const QPoint point = event->position().toPoint();
-    if (m_tripleClick.isActive() &&
-        (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+    if (m_tripleClick.isActive()
+        && (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         m_tripleClick.stop();
         selectAll();
         copyToSelectionClipboard();
@@ -900,9 +918,9 @@ void ReceiveBox::focusInEvent(QFocusEvent *event)
 {
     // Like the text boxes beside it: arriving by keyboard selects everything.
     const Qt::FocusReason reason = event->reason();
-    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-         reason == Qt::ShortcutFocusReason) &&
-        !hasSelectedText())
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+         || reason == Qt::ShortcutFocusReason)
+        && !hasSelectedText())
         selectAll();
     restartBlink();
     update();

@@ -121,8 +121,8 @@ private:
     static constexpr qsizetype kChunk = qsizetype(1) << kChunkBits;
     unsigned char at(qsizetype index) const
     {
-        return static_cast<unsigned char>(
-            m_chunks[static_cast<std::size_t>(index >> kChunkBits)].constData()[index & (kChunk - 1)]);
+        return static_cast<unsigned char>(m_chunks[static_cast<std::size_t>(index >> kChunkBits)]
+                                              .constData()[index & (kChunk - 1)]);
     }
     QByteArray slice(qsizetype start, qsizetype length) const;
     void store(QByteArrayView ascii);

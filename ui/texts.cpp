@@ -27,8 +27,8 @@ QString confirmIdMessage(const QStringList &digits)
 
 QString confirmAddressMessage(const QString &current, const QString &next)
 {
-    return QStringLiteral("  是否设备地址【") + current + QStringLiteral("】改成【") + next +
-           QStringLiteral("】");
+    return QStringLiteral("  是否设备地址【") + current + QStringLiteral("】改成【") + next
+        + QStringLiteral("】");
 }
 
 QString confirmBaudMessage(const QString &baudCaption)

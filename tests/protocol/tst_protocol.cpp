@@ -127,8 +127,10 @@ void TestProtocol::crc_data()
     QTest::addColumn<int>("crc");
     QTest::newRow("check value 123456789") << QByteArray("123456789") << 0x4B37;
     QTest::newRow("nothing covered") << QByteArray() << 0xFFFF;
-    QTest::newRow("read holding 01 03 00 0A 00 02") << QByteArray::fromHex("0103000A0002") << 0x09E4;
-    QTest::newRow("read holding 01 03 00 00 00 0A") << QByteArray::fromHex("01030000000A") << 0xCDC5;
+    QTest::newRow("read holding 01 03 00 0A 00 02")
+        << QByteArray::fromHex("0103000A0002") << 0x09E4;
+    QTest::newRow("read holding 01 03 00 00 00 0A")
+        << QByteArray::fromHex("01030000000A") << 0xCDC5;
     QTest::newRow("mode off") << QByteArray::fromHex("0110001A000100") << 0xD80F;
     QTest::newRow("read address") << QByteArray::fromHex("010900400001") << 0xDF1D;
 }

@@ -13,7 +13,10 @@ using sim::Bytes;
 using sim::Event;
 using Kind = sim::Event::Kind;
 
-Bytes hex(const char *text) { return *protocol::parseHexPairs(text); }
+Bytes hex(const char *text)
+{
+    return *protocol::parseHexPairs(text);
+}
 
 Bytes cat(std::initializer_list<Bytes> parts)
 {
@@ -28,10 +31,10 @@ QStringList describe(const std::vector<Event> &events)
 {
     QStringList out;
     for (const Event &e : events) {
-        const char *k = e.kind == Kind::Frame         ? "F"
-                        : e.kind == Kind::Maintenance ? "M"
-                        : e.kind == Kind::BadChecksum ? "B"
-                                                      : "S";
+        const char *k = e.kind == Kind::Frame ? "F"
+            : e.kind == Kind::Maintenance     ? "M"
+            : e.kind == Kind::BadChecksum     ? "B"
+                                              : "S";
         out << QString::fromLatin1(k) + ':' + QString::fromStdString(protocol::hexBytes(e.bytes));
     }
     return out;
@@ -86,8 +89,7 @@ void TestSimCore::readerCutsTheStream_data()
         << QStringList{"F:0110001A0001028E19", "M:A00AAA0A",
                        "F:01023000000F313233343536373839303132333435C87A"};
     QTest::newRow("all maintenance sequences")
-        << hex("A00AAA0AA00ABB0AA00ACC0A")
-        << QStringList{"M:A00AAA0A", "M:A00ABB0A", "M:A00ACC0A"};
+        << hex("A00AAA0AA00ABB0AA00ACC0A") << QStringList{"M:A00AAA0A", "M:A00ABB0A", "M:A00ACC0A"};
     const Bytes other = protocol::withChecksum(protocol::readAddressFrame(2));
     QTest::newRow("another address is still a frame")
         << other << QStringList{"F:" + QString::fromStdString(protocol::hexBytes(other))};
@@ -117,12 +119,14 @@ void TestSimCore::readerCutsTheStream()
 
 void TestSimCore::everySplitGivesTheSameFrames()
 {
-    const Bytes stream = cat({hex("00"), kFlash, kReadParameters, hex("A0"), kWriteId, kReadAddress});
+    const Bytes stream =
+        cat({hex("00"), kFlash, kReadParameters, hex("A0"), kWriteId, kReadAddress});
     const QStringList whole = readAll(stream, {});
-    QCOMPARE(whole, (QStringList{"B:000110001A000102", "S:00", "F:0110001A0001028E19", "M:A00AAA0A",
-                                 "B:A001023000000F31", "S:A0",
-                                 "F:01023000000F313233343536373839303132333435C87A",
-                                 "F:0109004000011DDF"}));
+    QCOMPARE(
+        whole,
+        (QStringList{"B:000110001A000102", "S:00", "F:0110001A0001028E19", "M:A00AAA0A",
+                     "B:A001023000000F31", "S:A0",
+                     "F:01023000000F313233343536373839303132333435C87A", "F:0109004000011DDF"}));
     for (std::size_t a = 1; a < stream.size(); ++a) {
         QCOMPARE(readAll(stream, {a}), whole);
         for (std::size_t b = a + 1; b < stream.size(); b += 3)
@@ -143,8 +147,7 @@ void TestSimCore::partialFrameWaitsUntilTheLineIsQuiet()
     QVERIFY(reader.feed(stalled).empty());
     QVERIFY(reader.feed(kFlash).empty());
     QCOMPARE(reader.pending(), stalled.size() + kFlash.size());
-    QCOMPARE(describe(reader.idle()),
-             (QStringList{"S:01023000000F", "F:0110001A0001028E19"}));
+    QCOMPARE(describe(reader.idle()), (QStringList{"S:01023000000F", "F:0110001A0001028E19"}));
     QCOMPARE(reader.pending(), std::size_t{0});
     QCOMPARE(describe(reader.feed(kReadAddress)), QStringList{"F:0109004000011DDF"});
 }
@@ -164,8 +167,7 @@ void TestSimCore::deviceAnswers_data()
     QTest::newRow("write ID") << kWriteId << kWriteId;
     QTest::newRow("write address") << hex("010800400001029F19") << hex("010800400001029F19");
     QTest::newRow("write baud") << hex("010800410001075EE6") << hex("010800410001075EE6");
-    QTest::newRow("read address") << kReadAddress
-                                  << withChecksum(hex("01090040000101"));
+    QTest::newRow("read address") << kReadAddress << withChecksum(hex("01090040000101"));
     QTest::newRow("read ID") << hex("01013000000F730E")
                              << withChecksum(hex("01013000000F303030303030303030303030303031"));
     QTest::newRow("reset") << hex("A00ACC0A") << hex("A00ACC0A");
@@ -216,7 +218,8 @@ void TestSimCore::writtenIdReadsBack()
     device.handle({Kind::Frame, withChecksum(writeIdFrame(1, id))});
     const Bytes reply = device.handle({Kind::Frame, withChecksum(readIdFrame(1))}).reply;
     QCOMPARE(QString::fromStdString(hexBytes(reply)).left(12 + 30),
-             QString("01013000000F") + QString::fromLatin1(QByteArray("987654321012345").toHex().toUpper()));
+             QString("01013000000F")
+                 + QString::fromLatin1(QByteArray("987654321012345").toHex().toUpper()));
     QCOMPARE(reply, withChecksum(Bytes(reply.begin(), reply.end() - 2)));
 }
 
@@ -232,8 +235,7 @@ void TestSimCore::maintenanceReportAndDefaults()
     run(withChecksum(writeBaudFrame(9, 7)));
     run(withChecksum(setModeFrame(9, Mode::Sound2)));
     run(withChecksum(writeIdFrame(9, IdDigits{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5})));
-    QCOMPARE(run(kReadParameters),
-             withChecksum(hex("A00AAA090705313233343536373839303132333435")));
+    QCOMPARE(run(kReadParameters), withChecksum(hex("A00AAA090705313233343536373839303132333435")));
     // Reset stops the alarm and keeps the settings; defaults restore address
     // and rate but not the unit's ID.
     run(hex("A00ACC0A"));

@@ -24,8 +24,14 @@
 namespace {
 constexpr int kWaitMs = 10000;
 
-QString hexOf(const protocol::Bytes &bytes) { return QString::fromStdString(protocol::hexBytes(bytes)); }
-QString reply(const protocol::Bytes &frame) { return hexOf(protocol::withChecksum(frame)); }
+QString hexOf(const protocol::Bytes &bytes)
+{
+    return QString::fromStdString(protocol::hexBytes(bytes));
+}
+QString reply(const protocol::Bytes &frame)
+{
+    return hexOf(protocol::withChecksum(frame));
+}
 
 // One alarm-sim process and what it printed.
 struct Sim {
@@ -122,7 +128,8 @@ void TestSimWindow::everyButtonGetsItsReply_data()
     QTest::newRow("V2_Cmd(4) read ID")
         << "V2_Cmd(4)" << reply(*parseHexPairs(("01013000000F" + id).toStdString()));
     QTest::newRow("V2_Cmd(5) write ID") << "V2_Cmd(5)" << QString();
-    QTest::newRow("V2_Cmd(6) read address") << "V2_Cmd(6)" << reply(*parseHexPairs("01090040000101"));
+    QTest::newRow("V2_Cmd(6) read address")
+        << "V2_Cmd(6)" << reply(*parseHexPairs("01090040000101"));
     QTest::newRow("V2_Cmd(7) write address") << "V2_Cmd(7)" << QString();
     QTest::newRow("V2_Cmd(8) write baud") << "V2_Cmd(8)" << QString();
 }
@@ -198,15 +205,17 @@ void TestSimWindow::repliesSurviveSplitsAndGarbage()
     // the last byte arrives alone the window holds it back for company: it
     // then leads what the next press shows.
     int held = 0;
-    for (QPushButton *button : {s.c().V2_Cmd[6], s.c().V2_Cmd[4], s.c().SG_Cmd[2], s.c().V2_Cmd[6]}) {
+    for (QPushButton *button :
+         {s.c().V2_Cmd[6], s.c().V2_Cmd[4], s.c().SG_Cmd[2], s.c().V2_Cmd[6]}) {
         s.press(button);
         const QString expected = button == s.c().SG_Cmd[2] ? s.sent()
-                                 : button == s.c().V2_Cmd[6]
-                                     ? reply(*protocol::parseHexPairs("01090040000101"))
-                                     : reply(*protocol::parseHexPairs(
-                                         "01013000000F303030303030303030303030303031"));
+            : button == s.c().V2_Cmd[6]
+            ? reply(*protocol::parseHexPairs("01090040000101"))
+            : reply(*protocol::parseHexPairs("01013000000F303030303030303030303030303031"));
         const int total = 2 * (held + noise) + expected.size();
-        auto arrived = [&] { return s.received().size() + 2 * s.window->MSComm1().inBufferCount(); };
+        auto arrived = [&] {
+            return s.received().size() + 2 * s.window->MSComm1().inBufferCount();
+        };
         QTRY_COMPARE_WITH_TIMEOUT(arrived(), total, kWaitMs);
         held = s.window->MSComm1().inBufferCount();
         QVERIFY(held <= 1);
@@ -262,7 +271,7 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
     const QString firstTarget = QFile::symLinkTarget(com7);
     QVERIFY(firstTarget.startsWith("/dev/pts/"));
 
-    {   // A second simulator may not take a live port...
+    { // A second simulator may not take a live port...
         Sim second;
         QVERIFY(!second.start({"--com", "7"}));
         second.process.waitForFinished(kWaitMs);
@@ -270,7 +279,7 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
         QCOMPARE(second.process.exitCode(), 3);
         QCOMPARE(QFile::symLinkTarget(com7), firstTarget);
     }
-    {   // ...unless forced; then the first one leaves the new link alone.
+    { // ...unless forced; then the first one leaves the new link alone.
         Sim forced;
         QVERIFY(forced.start({"--com", "7", "--force"}));
         const QString forcedTarget = QFile::symLinkTarget(com7);
@@ -293,8 +302,8 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
     QVERIFY(QFileInfo::exists(com7));
 
     // A directory others may write is one the tool ignores: nothing is published there.
-    QVERIFY(QFile::setPermissions(links.directory(), QFile::permissions(links.directory())
-                                                         | QFileDevice::WriteGroup));
+    QVERIFY(QFile::setPermissions(links.directory(),
+                                  QFile::permissions(links.directory()) | QFileDevice::WriteGroup));
     Sim untrusted;
     QVERIFY(!untrusted.start({"--com", "8"}));
     untrusted.process.waitForFinished(kWaitMs);

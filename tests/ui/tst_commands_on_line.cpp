@@ -33,15 +33,17 @@ private slots:
 void TestCommandsOnLine::buttonPutsItsFrameOnTheLine_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("address");     // VScroll_01
-    QTest::addColumn<int>("newAddress");  // VScroll_02, 0 = untouched
-    QTest::addColumn<QString>("id");      // digits for VS_ID(1..15), empty = untouched
-    QTest::addColumn<int>("baudOption");  // Txt_Opt index, -1 = untouched
+    QTest::addColumn<int>("address");      // VScroll_01
+    QTest::addColumn<int>("newAddress");   // VScroll_02, 0 = untouched
+    QTest::addColumn<QString>("id");       // digits for VS_ID(1..15), empty = untouched
+    QTest::addColumn<int>("baudOption");   // Txt_Opt index, -1 = untouched
     QTest::addColumn<QString>("question"); // expected confirmation, empty = none
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("SG_Cmd(0)") << "SG_Cmd(0)" << 1 << 0 << "" << -1 << "" << "0110001A0001000FD8";
-    QTest::newRow("SG_Cmd(1)") << "SG_Cmd(1)" << 1 << 0 << "" << -1 << "" << "0110001A000101CE18";
+    QTest::newRow("SG_Cmd(0)") << "SG_Cmd(0)" << 1 << 0 << "" << -1 << ""
+                               << "0110001A0001000FD8";
+    QTest::newRow("SG_Cmd(1)") << "SG_Cmd(1)" << 1 << 0 << "" << -1 << ""
+                               << "0110001A000101CE18";
     QTest::newRow("SG_Cmd(2)") << "SG_Cmd(2)" << 1 << 0 << "" << -1 << ""
                                << "0110001A0001028E19";
     QTest::newRow("SG_Cmd(3)") << "SG_Cmd(3)" << 1 << 0 << "" << -1 << ""
@@ -50,18 +52,22 @@ void TestCommandsOnLine::buttonPutsItsFrameOnTheLine_data()
                                << "0110001A0001040E1B";
     QTest::newRow("SG_Cmd(5) at 254") << "SG_Cmd(5)" << 254 << 0 << "" << -1 << ""
                                       << "FE10001A000105C0D4";
-    QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)" << 1 << 0 << "" << -1 << "" << "A00AAA0A";
-    QTest::newRow("V2_Cmd(2)") << "V2_Cmd(2)" << 1 << 0 << "" << -1 << "" << "A00ABB0A";
-    QTest::newRow("V2_Cmd(3)") << "V2_Cmd(3)" << 1 << 0 << "" << -1 << "" << "A00ACC0A";
-    QTest::newRow("V2_Cmd(4)") << "V2_Cmd(4)" << 1 << 0 << "" << -1 << "" << "01013000000F730E";
+    QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)" << 1 << 0 << "" << -1 << ""
+                               << "A00AAA0A";
+    QTest::newRow("V2_Cmd(2)") << "V2_Cmd(2)" << 1 << 0 << "" << -1 << ""
+                               << "A00ABB0A";
+    QTest::newRow("V2_Cmd(3)") << "V2_Cmd(3)" << 1 << 0 << "" << -1 << ""
+                               << "A00ACC0A";
+    QTest::newRow("V2_Cmd(4)") << "V2_Cmd(4)" << 1 << 0 << "" << -1 << ""
+                               << "01013000000F730E";
     QTest::newRow("V2_Cmd(5) ones")
         << "V2_Cmd(5)" << 1 << 0 << "" << -1 << "  是否设备ID设置成【111111111111111】"
         << "01023000000F313131313131313131313131313131A411";
-    QTest::newRow("V2_Cmd(5) counting")
-        << "V2_Cmd(5)" << 1 << 0 << "123456789012345" << -1
-        << "  是否设备ID设置成【123456789012345】"
-        << "01023000000F313233343536373839303132333435C87A";
-    QTest::newRow("V2_Cmd(6)") << "V2_Cmd(6)" << 1 << 0 << "" << -1 << "" << "0109004000011DDF";
+    QTest::newRow("V2_Cmd(5) counting") << "V2_Cmd(5)" << 1 << 0 << "123456789012345" << -1
+                                        << "  是否设备ID设置成【123456789012345】"
+                                        << "01023000000F313233343536373839303132333435C87A";
+    QTest::newRow("V2_Cmd(6)") << "V2_Cmd(6)" << 1 << 0 << "" << -1 << ""
+                               << "0109004000011DDF";
     // The new-address bar starts at 1 while its box shows 002.
     QTest::newRow("V2_Cmd(7) untouched new address")
         << "V2_Cmd(7)" << 1 << 0 << "" << -1 << "  是否设备地址【001】改成【002】"
@@ -69,8 +75,9 @@ void TestCommandsOnLine::buttonPutsItsFrameOnTheLine_data()
     QTest::newRow("V2_Cmd(7) 037 to 200")
         << "V2_Cmd(7)" << 37 << 200 << "" << -1 << "  是否设备地址【037】改成【200】"
         << "250800400001C87B4C";
-    QTest::newRow("V2_Cmd(8) 9600") << "V2_Cmd(8)" << 1 << 0 << "" << -1
-                                    << "  是否设备通信波特率改成【9600】" << "010800410001035F25";
+    QTest::newRow("V2_Cmd(8) 9600")
+        << "V2_Cmd(8)" << 1 << 0 << "" << -1 << "  是否设备通信波特率改成【9600】"
+        << "010800410001035F25";
     QTest::newRow("V2_Cmd(8) 115200")
         << "V2_Cmd(8)" << 1 << 0 << "" << 7 << "  是否设备通信波特率改成【115200】"
         << "010800410001075EE6";
@@ -151,9 +158,8 @@ void TestCommandsOnLine::receivedBytesAppendInOrder_data()
     QByteArray all;
     for (int i = 0; i < 256; ++i)
         all.append(char(i));
-    QTest::newRow("every value, lower case in")
-        << QStringList{QString::fromLatin1(all.toHex())}
-        << QString::fromLatin1(all.toHex().toUpper());
+    QTest::newRow("every value, lower case in") << QStringList{QString::fromLatin1(all.toHex())}
+                                                << QString::fromLatin1(all.toHex().toUpper());
 }
 
 void TestCommandsOnLine::receivedBytesAppendInOrder()
@@ -192,8 +198,7 @@ void TestCommandsOnLine::loneByteBeforeCommandLeadsTheReply()
     QVERIFY(f.open());
     QList<int> events;
     serial::SerialControl &comm = f.window->MSComm1();
-    connect(&comm, &serial::SerialControl::onComm, &comm,
-            [&] { events << comm.commEvent(); });
+    connect(&comm, &serial::SerialControl::onComm, &comm, [&] { events << comm.commEvent(); });
 
     f.pty.write(QByteArray::fromHex("AA"));
     QTRY_COMPARE(comm.inBufferCount(), qint64(1));

@@ -119,10 +119,13 @@ void TestPortState::failedOpenExplainsAndRestores_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
-    QTest::newRow("8002 no device") << "missing" << "无效的串口号，请选择其它的端口号！";
+    QTest::newRow("8002 no device") << "missing"
+                                    << "无效的串口号，请选择其它的端口号！";
     QTest::newRow("8005 held by another instance")
-        << "held" << "   该端口已经被打开，请使用其它的端口号！   ";
-    QTest::newRow("8012 not a serial port") << "not a tty" << "   设备没有打开    ！   ";
+        << "held"
+        << "   该端口已经被打开，请使用其它的端口号！   ";
+    QTest::newRow("8012 not a serial port") << "not a tty"
+                                            << "   设备没有打开    ！   ";
 }
 
 void TestPortState::failedOpenExplainsAndRestores()
@@ -144,8 +147,8 @@ void TestPortState::failedOpenExplainsAndRestores()
     bool listsDisabledDuringBox = false;
     bool frameHiddenDuringBox = false;
     f.log.whileErrorShown = [&] {
-        listsDisabledDuringBox = !f.c().Combo_CKH->isEnabled() && !f.c().Combo_BTL->isEnabled() &&
-                                 !f.c().Combo_SJW->isEnabled() && !f.c().Combo_TZW->isEnabled();
+        listsDisabledDuringBox = !f.c().Combo_CKH->isEnabled() && !f.c().Combo_BTL->isEnabled()
+            && !f.c().Combo_SJW->isEnabled() && !f.c().Combo_TZW->isEnabled();
         frameHiddenDuringBox = !f.c().Frm_Cmd_02->isVisible();
     };
     QVERIFY(!f.open());
@@ -198,8 +201,8 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
     QVERIFY(f.open());
     bool closedWhenShown = false;
     f.log.whileErrorShown = [&] {
-        closedWhenShown = !f.window->MSComm1().portOpen() && !f.c().Frm_Cmd_02->isVisible() &&
-                          f.c().Com_Open->isEnabled();
+        closedWhenShown = !f.window->MSComm1().portOpen() && !f.c().Frm_Cmd_02->isVisible()
+            && f.c().Com_Open->isEnabled();
     };
     const double before = testsupport::cpuSeconds();
     f.pty.hangUp();

@@ -156,7 +156,7 @@ private:
     void activate(QWidget *w);
 
     std::unique_ptr<QWidget> m_host;
-    ui::TextBox *m_twin = nullptr;   // the text box beside it, for comparison
+    ui::TextBox *m_twin = nullptr; // the text box beside it, for comparison
     ui::ReceiveBox *m_box = nullptr;
     QPushButton *m_elsewhere = nullptr;
 };
@@ -351,7 +351,7 @@ void TestReceiveBox::caretBoundariesFarIntoALongText()
 void TestReceiveBox::looksLikeTheTextBoxBesideIt_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("caret");        // -1: where appending left it (the end)
+    QTest::addColumn<int>("caret");         // -1: where appending left it (the end)
     QTest::addColumn<int>("selectionFrom"); // -1: no selection
     QTest::addColumn<int>("selectionLength");
     QTest::addColumn<bool>("focused");
@@ -477,34 +477,41 @@ void TestReceiveBox::keysMoveAndSelect_data()
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     // The text is 0123456789ABCDEF.
     QTest::newRow("Home") << keys({{Qt::Key_Home, none}}) << qsizetype(0) << "";
-    QTest::newRow("Home, Right x3")
-        << keys({{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none},
-                 {Qt::Key_Right, none}})
-        << qsizetype(3) << "";
-    QTest::newRow("Home, Right x3, Shift+End")
-        << keys({{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none},
-                 {Qt::Key_Right, none}, {Qt::Key_End, shift}})
-        << qsizetype(16) << "3456789ABCDEF";
+    QTest::newRow("Home, Right x3") << keys(
+        {{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}})
+                                    << qsizetype(3) << "";
+    QTest::newRow("Home, Right x3, Shift+End") << keys({{Qt::Key_Home, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_End, shift}})
+                                               << qsizetype(16) << "3456789ABCDEF";
     QTest::newRow("Shift+Left x2 from the end")
         << keys({{Qt::Key_Left, shift}, {Qt::Key_Left, shift}}) << qsizetype(14) << "EF";
-    QTest::newRow("Shift+Home from the end") << keys({{Qt::Key_Home, shift}}) << qsizetype(0)
-                                             << "0123456789ABCDEF";
-    QTest::newRow("Right ends a selection at its end")
-        << keys({{Qt::Key_Home, none}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift},
-                 {Qt::Key_Right, shift}, {Qt::Key_Right, none}})
-        << qsizetype(3) << "";
+    QTest::newRow("Shift+Home from the end")
+        << keys({{Qt::Key_Home, shift}}) << qsizetype(0) << "0123456789ABCDEF";
+    QTest::newRow("Right ends a selection at its end") << keys({{Qt::Key_Home, none},
+                                                                {Qt::Key_Right, shift},
+                                                                {Qt::Key_Right, shift},
+                                                                {Qt::Key_Right, shift},
+                                                                {Qt::Key_Right, none}})
+                                                       << qsizetype(3) << "";
     QTest::newRow("Left ends a selection at its start")
         << keys({{Qt::Key_Home, shift}, {Qt::Key_Left, none}}) << qsizetype(0) << "";
-    QTest::newRow("Shift+Right then back past the anchor")
-        << keys({{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none},
-                 {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, shift},
-                 {Qt::Key_Right, shift}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift},
-                 {Qt::Key_Left, shift}})
-        << qsizetype(3) << "3";
+    QTest::newRow("Shift+Right then back past the anchor") << keys({{Qt::Key_Home, none},
+                                                                    {Qt::Key_Right, none},
+                                                                    {Qt::Key_Right, none},
+                                                                    {Qt::Key_Right, none},
+                                                                    {Qt::Key_Right, none},
+                                                                    {Qt::Key_Right, shift},
+                                                                    {Qt::Key_Right, shift},
+                                                                    {Qt::Key_Left, shift},
+                                                                    {Qt::Key_Left, shift},
+                                                                    {Qt::Key_Left, shift}})
+                                                           << qsizetype(3) << "3";
     QTest::newRow("Left stops at the start")
         << keys({{Qt::Key_Home, none}, {Qt::Key_Left, none}}) << qsizetype(0) << "";
-    QTest::newRow("Right stops at the end") << keys({{Qt::Key_Right, none}}) << qsizetype(16)
-                                            << "";
+    QTest::newRow("Right stops at the end") << keys({{Qt::Key_Right, none}}) << qsizetype(16) << "";
     QTest::newRow("Ctrl+Home, Ctrl+End")
         << keys({{Qt::Key_Home, ctrl}, {Qt::Key_End, ctrl}}) << qsizetype(16) << "";
     QTest::newRow("Ctrl+A") << keys({{Qt::Key_Home, none}, {Qt::Key_A, ctrl}}) << qsizetype(16)
@@ -606,8 +613,8 @@ void TestReceiveBox::dragAndDoubleClickSelect_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("at");
     QTest::addColumn<QString>("word"); // what a double-click at `at` selects
-    QTest::newRow("hex: the whole run") << QByteArray("0110001A0001000FD8") << 5
-                                        << "0110001A0001000FD8";
+    QTest::newRow("hex: the whole run")
+        << QByteArray("0110001A0001000FD8") << 5 << "0110001A0001000FD8";
     QTest::newRow("runs apart") << QByteArray("0A1B 2C3D:4E") << 6 << "2C3D";
     QTest::newRow("on a separator") << QByteArray("0A1B 2C3D:4E") << 9 << ":";
 }

@@ -169,8 +169,8 @@ void pressArrow(QScrollBar *bar, bool lower)
     opt.pageStep = bar->pageStep();
     opt.subControls = QStyle::SC_All;
     const QRect arrow = bar->style()->subControlRect(
-        QStyle::CC_ScrollBar, &opt, lower ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine,
-        bar);
+        QStyle::CC_ScrollBar, &opt,
+        lower ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine, bar);
     QTest::mouseClick(bar, Qt::LeftButton, {}, arrow.center());
 }
 
@@ -250,7 +250,8 @@ void TestWindowLayout::everyControlAsDesigned()
     QFETCH(int, row);
     const Expected e = designTable().at(row);
     QWidget *w = m_window->findChild<QWidget *>(e.name);
-    QVERIFY2(w, qPrintable(e.name));
+    if (!w)
+        QFAIL(qPrintable("no control " + e.name));
     QVERIFY2(w->inherits(e.kind), w->metaObject()->className());
     QVERIFY(w->parentWidget());
     QCOMPARE(w->parentWidget()->objectName(), e.container);
@@ -316,7 +317,7 @@ void TestWindowLayout::tabWalksInTabPlaceOrder()
 void TestWindowLayout::addressSpinners_data()
 {
     QTest::addColumn<QString>("bar");
-    QTest::addColumn<int>("start"); // set before pressing, 0 = as at start
+    QTest::addColumn<int>("start");       // set before pressing, 0 = as at start
     QTest::addColumn<QString>("presses"); // d = lower arrow, u = upper arrow
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
@@ -444,11 +445,11 @@ void TestWindowLayout::fontsAndColours()
     // 宋体 is mapped to a Song-style face, not to a sans-serif fallback.
     auto isSong = [](QWidget *w) {
         const QString face = QFontInfo(w->font()).family();
-        return face.contains("Serif") || face.contains("Song") || face.contains("Sim") ||
-               face.contains("Ming");
+        return face.contains("Serif") || face.contains("Song") || face.contains("Sim")
+            || face.contains("Ming");
     };
     for (QWidget *w : std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
-                                                        c.V2_Cmd[1], c.Frm_Cmd_02})
+                                                       c.V2_Cmd[1], c.Frm_Cmd_02})
         QVERIFY2(isSong(w), qPrintable(w->objectName() + ": " + QFontInfo(w->font()).family()));
     QCOMPARE(c.Txt_Opt[7]->font().pointSizeF(), 9.0); // the window's own font
     QCOMPARE(c.Txt_Send->font().pointSizeF(), 10.5);
@@ -456,7 +457,7 @@ void TestWindowLayout::fontsAndColours()
     QCOMPARE(c.Txt_Adr_01->font().weight(), QFont::Bold);
     QCOMPARE(c.Txt_ID[9]->font().weight(), QFont::Bold);
     for (QWidget *w : std::initializer_list<QWidget *>{c.Rev_Data, c.Com_Open, c.Com_Close,
-                                                        c.Combo_CKH, c.Combo_TZW, c.Label8})
+                                                       c.Combo_CKH, c.Combo_TZW, c.Label8})
         QCOMPARE(w->font().pointSizeF(), 10.5);
     QCOMPARE(c.Label8->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     for (QLabel *label : m_window->findChildren<QLabel *>())
@@ -473,8 +474,8 @@ void TestWindowLayout::cursorsAndIcon()
     for (QWidget *w : m_window->findChildren<QWidget *>()) {
         if (w->objectName().isEmpty())
             continue;
-        const bool hand = qobject_cast<QAbstractButton *>(w) || qobject_cast<QScrollBar *>(w) ||
-                          qobject_cast<QComboBox *>(w);
+        const bool hand = qobject_cast<QAbstractButton *>(w) || qobject_cast<QScrollBar *>(w)
+            || qobject_cast<QComboBox *>(w);
         const bool text = w->inherits("ui::TextBox") || w->inherits("ui::ReceiveBox");
         const QCursor cursor = w->cursor();
         if (hand) {

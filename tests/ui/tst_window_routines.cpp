@@ -31,16 +31,20 @@ void TestWindowRoutines::crc16AppendsLowByteFirst_data()
     QTest::addColumn<int>("j");
     QTest::addColumn<QString>("before"); // send text already there
     QTest::addColumn<QString>("after");
-    QTest::newRow("check value") << QByteArray("123456789") << 8 << "" << "374B";
-    QTest::newRow("nothing covered") << QByteArray("123") << -1 << "" << "FFFF";
-    QTest::newRow("mode off")
-        << QByteArray::fromHex("0110001A000100") << 6 << "0110001A000100" << "0110001A0001000FD8";
-    QTest::newRow("read address")
-        << QByteArray::fromHex("010900400001") << 5 << "010900400001" << "0109004000011DDF";
+    QTest::newRow("check value") << QByteArray("123456789") << 8 << ""
+                                 << "374B";
+    QTest::newRow("nothing covered") << QByteArray("123") << -1 << ""
+                                     << "FFFF";
+    QTest::newRow("mode off") << QByteArray::fromHex("0110001A000100") << 6 << "0110001A000100"
+                              << "0110001A0001000FD8";
+    QTest::newRow("read address") << QByteArray::fromHex("010900400001") << 5 << "010900400001"
+                                  << "0109004000011DDF";
     // Only indexes 0..j count, whatever the array holds beyond.
-    QTest::newRow("prefix only") << QByteArray::fromHex("010900400001FFFF") << 5 << "" << "1DDF";
+    QTest::newRow("prefix only") << QByteArray::fromHex("010900400001FFFF") << 5 << ""
+                                 << "1DDF";
     // A j past the end covers the whole frame and reads nothing beyond it.
-    QTest::newRow("j past the end") << QByteArray::fromHex("010900400001") << 20 << "" << "1DDF";
+    QTest::newRow("j past the end") << QByteArray::fromHex("010900400001") << 20 << ""
+                                    << "1DDF";
 }
 
 void TestWindowRoutines::crc16AppendsLowByteFirst()

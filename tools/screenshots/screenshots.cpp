@@ -81,7 +81,8 @@ int main(int argc, char *argv[])
     save(&window, QStringLiteral("closed"));
 
     // The virtual alarm answers on the far end of COM1.
-    auto device = std::make_unique<sim::Simulator>(pty.master(), sim::Options{}, sim::DeviceState{});
+    auto device =
+        std::make_unique<sim::Simulator>(pty.master(), sim::Options{}, sim::DeviceState{});
     c.Com_Open->click();
     c.V2_Cmd[4]->click();
     settle(200);
