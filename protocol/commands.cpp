@@ -42,8 +42,11 @@ std::optional<std::int16_t> int16FromDecimalText(std::string_view text)
 Bytes addressedFrame(std::uint8_t address, std::uint8_t command, std::uint16_t parameter,
                      std::uint16_t count, const Bytes &data)
 {
-    Bytes frame{address,         command,       highByte(parameter), lowByte(parameter),
-                highByte(count), lowByte(count)};
+    Bytes frame;
+    frame.reserve(6 + data.size());
+    for (std::uint8_t b : {address, command, highByte(parameter), lowByte(parameter),
+                           highByte(count), lowByte(count)})
+        frame.push_back(b);
     frame.insert(frame.end(), data.begin(), data.end());
     return frame;
 }
