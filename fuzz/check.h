@@ -35,6 +35,20 @@ inline std::string printable(std::string_view bytes)
     return out;
 }
 
+// Bytes as uppercase hex pairs, written here rather than taken from the
+// code under test.
+template<typename Container> std::string hexOf(const Container &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (auto b : bytes) {
+        const auto v = static_cast<unsigned char>(b);
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    }
+    return out;
+}
+
 } // namespace fuzz
 
 #define FUZZ_CHECK(condition, detail)                                                              \

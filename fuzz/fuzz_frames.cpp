@@ -31,13 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string hex(const Bytes &bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return fuzz::hexOf(bytes);
 }
 
 // ---- Reference conversions ---------------------------------------------

@@ -35,13 +35,7 @@ using Kind = sim::Event::Kind;
 
 std::string hex(const Bytes &bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return fuzz::hexOf(bytes);
 }
 
 const char *kindName(Kind kind)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/difference.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/receivebox.h"
@@ -23,6 +24,7 @@
 #include "windowfixture.h"
 
 namespace {
+using testsupport::difference;
 
 // Rev_Data's size in the window.
 constexpr QSize kBoxSize(8895 / ui::kTwipsPerPixel, 315 / ui::kTwipsPerPixel);
@@ -35,20 +37,6 @@ QByteArray hexText(quint32 seed, qsizetype n, const char *alphabet = "0123456789
     for (char &c : text)
         c = alphabet[random.bounded(k)];
     return text;
-}
-
-// "" when equal, else where they first differ.
-QString difference(const QByteArray &got, const QByteArray &want)
-{
-    if (got == want)
-        return {};
-    qsizetype i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    return QStringLiteral("lengths %1 and %2, first difference at %3")
-        .arg(got.size())
-        .arg(want.size())
-        .arg(i);
 }
 
 // Where the text engine puts each caret boundary of a single line, rounded

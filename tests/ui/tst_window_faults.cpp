@@ -5,26 +5,14 @@
 #include <QTest>
 
 #include "serial/errornumbers.h"
+#include "support/difference.h"
 #include "support/linefaults.h"
 #include "ui/texts.h"
 #include "windowfixture.h"
 
 namespace {
+using testsupport::difference;
 using testsupport::randomBytes;
-
-// "" when equal, else where they first differ.
-QString difference(const QByteArray &got, const QByteArray &want)
-{
-    if (got == want)
-        return {};
-    qsizetype i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    return QStringLiteral("lengths %1 and %2, first difference at %3")
-        .arg(got.size())
-        .arg(want.size())
-        .arg(i);
-}
 
 // The window shows the port closed after a loss: one box saying so, the
 // command frame hidden, the lists and 打开 usable again.
