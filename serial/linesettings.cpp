@@ -2,8 +2,22 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace serial {
+namespace {
+// The value whose name the field is exactly.
+template<typename T>
+std::optional<T> pick(const QString &field, std::initializer_list<std::pair<const char *, T>> names)
+{
+    for (const auto &[name, value] : names) {
+        if (field == QLatin1String(name))
+            return value;
+    }
+    return std::nullopt;
+}
+} // namespace
 
 std::optional<LineSettings> LineSettings::parse(const QString &text)
 {
@@ -20,41 +34,26 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
     if (s.baudRate <= 0)
         return std::nullopt;
 
-    const QString parity = fields[1].toLower();
-    if (parity == QLatin1String("n"))
-        s.parity = QSerialPort::NoParity;
-    else if (parity == QLatin1String("e"))
-        s.parity = QSerialPort::EvenParity;
-    else if (parity == QLatin1String("o"))
-        s.parity = QSerialPort::OddParity;
-    else if (parity == QLatin1String("m"))
-        s.parity = QSerialPort::MarkParity;
-    else if (parity == QLatin1String("s"))
-        s.parity = QSerialPort::SpaceParity;
-    else
+    const auto parity = pick<QSerialPort::Parity>(fields[1].toLower(),
+                                                  {{"n", QSerialPort::NoParity},
+                                                   {"e", QSerialPort::EvenParity},
+                                                   {"o", QSerialPort::OddParity},
+                                                   {"m", QSerialPort::MarkParity},
+                                                   {"s", QSerialPort::SpaceParity}});
+    const auto dataBits = pick<QSerialPort::DataBits>(fields[2],
+                                                      {{"5", QSerialPort::Data5},
+                                                       {"6", QSerialPort::Data6},
+                                                       {"7", QSerialPort::Data7},
+                                                       {"8", QSerialPort::Data8}});
+    const auto stopBits = pick<QSerialPort::StopBits>(fields[3],
+                                                      {{"1", QSerialPort::OneStop},
+                                                       {"1.5", QSerialPort::OneAndHalfStop},
+                                                       {"2", QSerialPort::TwoStop}});
+    if (!parity || !dataBits || !stopBits)
         return std::nullopt;
-
-    const QString &data = fields[2];
-    if (data == QLatin1String("5"))
-        s.dataBits = QSerialPort::Data5;
-    else if (data == QLatin1String("6"))
-        s.dataBits = QSerialPort::Data6;
-    else if (data == QLatin1String("7"))
-        s.dataBits = QSerialPort::Data7;
-    else if (data == QLatin1String("8"))
-        s.dataBits = QSerialPort::Data8;
-    else
-        return std::nullopt;
-
-    const QString &stop = fields[3];
-    if (stop == QLatin1String("1"))
-        s.stopBits = QSerialPort::OneStop;
-    else if (stop == QLatin1String("1.5"))
-        s.stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == QLatin1String("2"))
-        s.stopBits = QSerialPort::TwoStop;
-    else
-        return std::nullopt;
+    s.parity = *parity;
+    s.dataBits = *dataBits;
+    s.stopBits = *stopBits;
     return s;
 }
 

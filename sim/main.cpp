@@ -118,8 +118,8 @@ int main(int argc, char *argv[])
     sim::DeviceState state;
     state.address = static_cast<std::uint8_t>(address);
 
-    auto line = std::make_unique<linkedpty::PseudoTerminal>();
-    if (!line->isValid()) {
+    linkedpty::PseudoTerminal line;
+    if (!line.isValid()) {
         std::perror("alarm-sim: openpty");
         return kNoLine;
     }
@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     sim::PortLink link;
     QString why;
     const auto published =
-        link.publish(port, line->slavePath(), parser.isSet(QStringLiteral("force")), &why);
+        link.publish(port, line.slavePath(), parser.isSet(QStringLiteral("force")), &why);
     const QString name = QStringLiteral("COM%1").arg(port);
     switch (published) {
     case sim::PortLink::Result::Published:
@@ -149,10 +149,10 @@ int main(int argc, char *argv[])
         return kNoLine;
     }
 
-    sim::Simulator simulator(line->master(), options, state);
+    sim::Simulator simulator(line.master(), options, state);
     simulator.setLog(say);
     say(QStringLiteral("alarm-sim: %1 → %2，地址 %3 / %1 is %2, address %3; Ctrl+C ends")
-            .arg(name, line->slavePath())
+            .arg(name, line.slavePath())
             .arg(address)
             .toStdString());
 
@@ -166,12 +166,12 @@ int main(int argc, char *argv[])
     int ticks = 0;
     QObject::connect(&drained, &QTimer::timeout, &app, [&] {
         int unread = 0;
-        if (::ioctl(line->slave(), FIONREAD, &unread) != 0)
+        if (::ioctl(line.slave(), FIONREAD, &unread) != 0)
             unread = 0;
         emptyTicks = unread == 0 ? emptyTicks + 1 : 0;
         if (emptyTicks >= 10 || ++ticks > 500) {
             drained.stop();
-            line->closeMaster();
+            line.closeMaster();
             app.quit();
         }
     });

@@ -12,11 +12,6 @@
 
 namespace sim {
 namespace {
-QString linkTarget(const QString &path)
-{
-    return QFile::symLinkTarget(path);
-}
-
 // The directory and its parent alarm-tester, made for the owner only.
 bool makeDirectory(const QString &directory)
 {
@@ -75,7 +70,7 @@ PortLink::Result PortLink::publish(int port, const QString &target, bool force, 
 
     // Something is there. A link whose device is gone is left from a run that
     // did not end cleanly, and replacing it loses nothing.
-    const QString old = linkTarget(path);
+    const QString old = QFile::symLinkTarget(path);
     struct stat st {};
     const bool live = ::stat(encodedPath.constData(), &st) == 0;
     if (live && !force) {
@@ -107,7 +102,7 @@ void PortLink::remove()
     if (m_path.isEmpty())
         return;
     // Another simulator may have taken the port over since; leave its link.
-    if (linkTarget(m_path) == QFileInfo(m_target).absoluteFilePath())
+    if (QFile::symLinkTarget(m_path) == QFileInfo(m_target).absoluteFilePath())
         QFile::remove(m_path);
     m_path.clear();
     m_target.clear();

@@ -93,13 +93,22 @@ void Simulator::handle(const std::vector<Event> &events)
 
 void Simulator::queue(const Bytes &bytes)
 {
+    // Let go of what is written once it is most of the buffer, so a long
+    // flood does not keep everything it ever sent.
+    if (m_outStart > 0 && m_outStart * 2 >= m_out.size()) {
+        m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(m_outStart));
+        m_outStart = 0;
+    }
     m_out.insert(m_out.end(), bytes.begin(), bytes.end());
 }
 
 void Simulator::writeLine()
 {
-    if (m_options.flood && !m_hangUpPending && m_out.size() - m_outStart < kFloodLowWater)
-        queue(parameterReport(m_device.state()));
+    if (m_options.flood && !m_hangUpPending) {
+        const Bytes report = parameterReport(m_device.state());
+        while (m_out.size() - m_outStart < kFloodLowWater)
+            queue(report);
+    }
     while (m_outStart < m_out.size()) {
         const std::size_t want = m_options.split ? 1 : m_out.size() - m_outStart;
         const ssize_t n = ::write(m_master, m_out.data() + m_outStart, want);

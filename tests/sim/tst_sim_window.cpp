@@ -11,7 +11,7 @@
 #include <QTest>
 #include <memory>
 
-#include "../ui/recordingprompter.h"
+#include "../ui/windowfixture.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
@@ -82,10 +82,7 @@ struct Session {
     {
         if (!sim.start(arguments << QStringLiteral("--com") << QStringLiteral("1")))
             return false;
-        window = std::make_unique<ui::MainWindow>(std::make_unique<RecordingPrompter>(log));
-        window->setEndProgram([] {});
-        window->show();
-        c().Combo_CKH->setCurrentIndex(0);
+        window = makeTestWindow(log, 1);
         c().Com_Open->click();
         return window->MSComm1().portOpen();
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/difference.h"
+#include "support/linefaults.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/receivebox.h"
@@ -868,23 +869,11 @@ void TestReceiveBox::windowReceivesPastALineEditsLimit()
     WindowFixture f;
     QVERIFY(f.pty.isValid());
     QVERIFY(f.open());
-    QByteArray bytes(24000, Qt::Uninitialized);
-    QRandomGenerator random(101);
-    for (char &b : bytes)
-        b = static_cast<char>(random.bounded(256));
+    const QByteArray bytes = testsupport::randomBytes(101, 24000);
     const QByteArray hex = bytes.toHex().toUpper();
     QVERIFY(hex.size() > 32767);
 
-    // The window holds back a lone byte until another comes, so the last two
-    // bytes go in one write of their own once the rest is in.
-    const QByteArray body = bytes.left(bytes.size() - 2);
-    for (qsizetype at = 0; at < body.size(); at += 3000)
-        f.pty.write(body.mid(at, 3000));
-    serial::SerialControl &comm = f.window->MSComm1();
-    QTRY_COMPARE_WITH_TIMEOUT(f.c().Rev_Data->length() + 2 * comm.inBufferCount(),
-                              qint64(2 * body.size()), 10000);
-    f.pty.write(bytes.right(2));
-    QTRY_COMPARE_WITH_TIMEOUT(f.c().Rev_Data->length(), hex.size(), 10000);
+    QVERIFY(f.deliver(bytes, 3000, 10000));
 
     const QString diff = difference(f.c().Rev_Data->bytes(), hex);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));

@@ -46,22 +46,14 @@ void TestWindowFaults::megabyteFloodShowsAsExactHex()
     const QByteArray bytes = randomBytes(2024, 1024 * 1024);
     const QByteArray hex = bytes.toHex().toUpper();
 
-    // The window holds back a lone byte until another comes, so the last two
-    // bytes go in one write of their own once the rest is in.
-    const QByteArray body = bytes.left(bytes.size() - 2);
-    f.pty.write(body);
-    serial::SerialControl &comm = f.window->MSComm1();
-    QTRY_COMPARE_WITH_TIMEOUT(f.c().Rev_Data->length() + 2 * comm.inBufferCount(),
-                              qint64(2 * body.size()), 30000);
-    f.pty.write(bytes.right(2));
-    QTRY_COMPARE_WITH_TIMEOUT(f.c().Rev_Data->length(), hex.size(), 30000);
+    QVERIFY(f.deliver(bytes, bytes.size(), 30000));
 
     const QString diff = difference(f.c().Rev_Data->bytes(), hex);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(f.receiveText() == QString::fromLatin1(hex));
     QCOMPARE(f.c().Rev_Data->cursorPosition(), hex.size());
     QVERIFY(f.log.errors.isEmpty());
-    QVERIFY(comm.portOpen());
+    QVERIFY(f.window->MSComm1().portOpen());
 }
 
 void TestWindowFaults::hangUpInAFloodShowsWhatCameAndOneBox_data()
