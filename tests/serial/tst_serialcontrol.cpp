@@ -161,7 +161,10 @@ void TestSerialControl::errorNumbers()
     QFETCH(bool, allowed);
     QFETCH(int, qtError);
     QFETCH(int, number);
-    const NodeProbe probe{exists, charDevice, allowed};
+    NodeProbe probe;
+    probe.exists = exists;
+    probe.isCharDevice = charDevice;
+    probe.readWriteAllowed = allowed;
     QCOMPARE(openErrorNumber(probe, QSerialPort::SerialPortError(qtError)), number);
 }
 
