@@ -96,10 +96,7 @@ struct Walk {
         pending = componentsOf(text) + pending;
         return 0;
     }
-    QString path() const
-    {
-        return QFile::decodeName('/' + names.join('/'));
-    }
+    QString path() const { return QFile::decodeName('/' + names.join('/')); }
 };
 #endif
 } // namespace

@@ -88,8 +88,8 @@ enum class Proof { None, Held, Gone };
 Proof proofOf(const LinkDirectory &directory, int port, const QByteArray &linkText)
 {
     const QByteArray name = QFile::encodeName(PortMap::proofName(port));
-    const Descriptor proof(
-        ::openat(directory.fd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const Descriptor proof(::openat(directory.fd.get(), name.constData(),
+                                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!proof.isValid() || ::fstat(proof.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return Proof::None;

@@ -39,13 +39,14 @@ struct PortTarget {
     PortTarget() = default;
     // A device from the table (or from a resolver that gives only a path).
     PortTarget(QString path) // NOLINT(google-explicit-constructor)
-        : device(std::move(path)), source(device.isEmpty() ? Source::None : Source::Table)
-    {
-    }
+        : device(std::move(path)),
+          source(device.isEmpty() ? Source::None : Source::Table)
+    {}
     PortTarget(QString path, Source from, QString linkText)
-        : device(std::move(path)), source(from), link(std::move(linkText))
-    {
-    }
+        : device(std::move(path)),
+          source(from),
+          link(std::move(linkText))
+    {}
 
     QString device; // what opening uses; empty when the port opens nothing
     Source source = Source::None;

@@ -132,10 +132,11 @@ bool PortLink::holdProof(int port, const QString &target, QString *why)
     // Locked under a private name first, so that the proof is never seen
     // unlocked, then renamed into place.
     const QString proof = m_directory + QLatin1Char('/') + serial::PortMap::proofName(port);
-    const QByteArray temporary = QFile::encodeName(proof + QStringLiteral(".%1.new").arg(::getpid()));
+    const QByteArray temporary =
+        QFile::encodeName(proof + QStringLiteral(".%1.new").arg(::getpid()));
     ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const QByteArray named = QFile::encodeName(target) + '\n';
     const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
         && ::write(fd, named.constData(), named.size()) == named.size()

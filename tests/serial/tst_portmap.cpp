@@ -203,7 +203,8 @@ void TestPortMap::swappedLinkDirectoryCannotRedirectAnOpen()
     stop = true;
     swapper.join();
     QVERIFY(swaps > 0);
-    QVERIFY2(opened > 0 && refused > 0, qPrintable(QString("%1 opened, %2 refused").arg(opened).arg(refused)));
+    QVERIFY2(opened > 0 && refused > 0,
+             qPrintable(QString("%1 opened, %2 refused").arg(opened).arg(refused)));
     QCOMPARE(planted.readUntilQuiet(50), QByteArray());
     QCOMPARE(mine.readUntilQuiet(50).size(), opened);
 }

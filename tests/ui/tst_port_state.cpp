@@ -329,9 +329,9 @@ void TestPortState::portTooltipTexts_data()
     QTest::addColumn<QString>("adapter");
     QTest::addColumn<QString>("tooltip");
     const int link = int(PortTarget::Source::Link);
-    QTest::newRow("no permission")
-        << int(PortState::NoPermission) << link << ""
-        << "/dev/ttyUSB0：没有权限（请把用户加入 dialout 组：sudo adduser $USER dialout，然后重新登录）";
+    QTest::newRow("no permission") << int(PortState::NoPermission) << link << ""
+                                   << "/dev/ttyUSB0：没有权限（请把用户加入 dialout 组：sudo "
+                                      "adduser $USER dialout，然后重新登录）";
     QTest::newRow("adapter known")
         << int(PortState::Present) << link << "FT232R USB UART|FTDI|A10K1234"
         << "/dev/ttyUSB0：存在\n描述：FT232R USB UART\n厂商：FTDI\n序列号：A10K1234";
@@ -354,9 +354,9 @@ void TestPortState::portTooltipTexts()
     QFETCH(QString, adapter);
     QFETCH(QString, tooltip);
     serial::PortReport report;
-    report.target = serial::PortTarget(QStringLiteral("/dev/ttyUSB0"),
-                                       serial::PortTarget::Source(source),
-                                       QStringLiteral("/dev/pts/4"));
+    report.target =
+        serial::PortTarget(QStringLiteral("/dev/ttyUSB0"), serial::PortTarget::Source(source),
+                           QStringLiteral("/dev/pts/4"));
     report.state = serial::PortState(state);
     report.device = QStringLiteral("/dev/ttyUSB0");
     const QStringList known = adapter.split('|');
