@@ -4,8 +4,9 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "serial/devicenode.h"
 #endif
 
 namespace serial {
@@ -14,19 +15,22 @@ NodeProbe probeNode(const QString &path)
 {
     NodeProbe probe;
 #ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
+    const WalkEnd end = walkPath(QFile::encodeName(path));
+    if (!end.node.isValid())
         return probe;
     probe.exists = true;
-    probe.isCharDevice = S_ISCHR(st.st_mode);
-    probe.readWriteAllowed = ::access(native.constData(), R_OK | W_OK) == 0;
+    probe.isCharDevice = S_ISCHR(end.st.st_mode);
+    probe.isLine = probe.isCharDevice && terminalKind(end.st.st_rdev) == TerminalKind::Line;
+    probe.device = end.st.st_dev;
+    probe.inode = end.st.st_ino;
+    probe.canonicalPath = end.path;
+    probe.readWriteAllowed = ::access(QFile::encodeName(end.path).constData(), R_OK | W_OK) == 0;
 #else
     // Windows port names are not files; QSerialPort tells what is wrong.
-    Q_UNUSED(path);
     probe.exists = true;
     probe.isCharDevice = true;
     probe.readWriteAllowed = true;
+    probe.canonicalPath = path;
 #endif
     return probe;
 }
@@ -35,7 +39,7 @@ int openErrorNumber(const NodeProbe &probe, QSerialPort::SerialPortError qtError
 {
     if (!probe.exists)
         return err::kInvalidPort;
-    if (!probe.isCharDevice)
+    if (!probe.isCharDevice || !probe.isLine)
         return err::kDeviceNotOpen;
     if (!probe.readWriteAllowed)
         return err::kPermissionDenied;

@@ -3,8 +3,8 @@
 //   8002  no such device: the port number maps to no device, or the node is missing
 //   8005  the port is held: another program or another instance has it open (lock
 //         file or exclusive-open refusal), or this control already has it open
-//   8012  the node exists but cannot be used as a serial port, or it rejects the
-//         line settings
+//   8012  the node exists but cannot be used as a serial port (not a terminal, or
+//         /dev/tty, /dev/console, /dev/ptmx), or it rejects the line settings
 //     70  permission denied on the device node (e.g. not in the dialout group)
 //   8090  the open port went away (adapter unplugged, far end hung up, write or
 //         read failed because the device is gone)
@@ -23,11 +23,20 @@ constexpr int kPermissionDenied = 70;
 constexpr int kPortLost = 8090;
 } // namespace err
 
-// What the control found out about the device node before asking QSerialPort.
+// What the control found out about the device node before asking QSerialPort,
+// without opening it.
 struct NodeProbe {
     bool exists = false;
     bool isCharDevice = false;
     bool readWriteAllowed = false;
+    // A terminal that is a line of its own. Probes built by hand describe one
+    // unless told otherwise.
+    bool isLine = true;
+    // The node the probe saw, to compare with what an open reached.
+    quint64 device = 0;
+    quint64 inode = 0;
+    // The path with every link resolved, as the probe followed it.
+    QString canonicalPath;
 };
 NodeProbe probeNode(const QString &path);
 

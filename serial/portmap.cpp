@@ -1,13 +1,17 @@
 #include "serial/portmap.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
+#include <optional>
 
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include "serial/devicenode.h"
 #endif
 
 namespace serial {
@@ -48,26 +52,96 @@ QString PortMap::defaultDevice(int port)
 #endif
 }
 
-bool PortMap::linksTrusted(QString *why) const
-{
 #ifdef Q_OS_UNIX
+namespace {
+// The link directory as opened, with its canonical path.
+struct LinkDirectory {
+    Descriptor fd;
+    QByteArray path;
+};
+
+// Opens the directory and checks the directory it opened.
+std::optional<LinkDirectory> openTrusted(const QString &directory, QString *why)
+{
     auto refuse = [why](const QString &reason) {
         if (why)
             *why = reason;
-        return false;
+        return std::nullopt;
     };
-    if (m_linkDirectory.isEmpty())
+    if (directory.isEmpty())
         return refuse(QStringLiteral("no runtime directory"));
-    struct stat st {};
-    if (::lstat(QFile::encodeName(m_linkDirectory).constData(), &st) != 0)
+    WalkEnd end = walkPath(QFile::encodeName(directory), -1, {}, false);
+    if (!end.node.isValid() && end.error != ELOOP)
         return refuse(QStringLiteral("link directory does not exist"));
-    if (!S_ISDIR(st.st_mode))
+    if (!end.node.isValid() || !S_ISDIR(end.st.st_mode))
         return refuse(QStringLiteral("link directory is not a directory"));
-    if (st.st_uid != ::geteuid())
+    if (end.st.st_uid != ::geteuid())
         return refuse(QStringLiteral("link directory belongs to another user"));
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
+    if (end.st.st_mode & (S_IWGRP | S_IWOTH))
         return refuse(QStringLiteral("link directory is writable by others"));
-    return true;
+    return LinkDirectory{std::move(end.node), QFile::encodeName(end.path)};
+}
+
+enum class Proof { None, Held, Gone };
+
+// Whether COMn is a simulator's link, and whether that simulator still runs.
+Proof proofOf(const LinkDirectory &directory, int port, const QByteArray &linkText)
+{
+    const QByteArray name = QFile::encodeName(PortMap::proofName(port));
+    const Descriptor proof(::openat(directory.fd.get(), name.constData(),
+                                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!proof.isValid() || ::fstat(proof.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Proof::None;
+    char named[PATH_MAX + 1];
+    const ssize_t n = ::read(proof.get(), named, sizeof named);
+    // A proof names the link it belongs to: a link made by hand over a
+    // simulator's is not the simulator's.
+    if (n <= 0 || QByteArray(named, n).trimmed() != linkText)
+        return Proof::None;
+    // The simulator holds an exclusive lock; getting even a shared one means
+    // it is gone (the lock goes with this descriptor).
+    if (::flock(proof.get(), LOCK_SH | LOCK_NB) == 0)
+        return Proof::Gone;
+    return errno == EWOULDBLOCK ? Proof::Held : Proof::Gone;
+}
+
+std::optional<PortTarget> linkedTarget(const LinkDirectory &directory, int port)
+{
+    const QByteArray name = QFile::encodeName(PortMap::portName(port));
+    char text[PATH_MAX];
+    const ssize_t n = ::readlinkat(directory.fd.get(), name.constData(), text, sizeof text);
+    if (n < 0 || n == ssize_t(sizeof text)) {
+        struct stat st {};
+        // Something other than a link, named COMn, is opened as it is.
+        if (errno == EINVAL
+            && ::fstatat(directory.fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return PortTarget(QFile::decodeName(directory.path + '/' + name),
+                              PortTarget::Source::Link, {});
+        return std::nullopt;
+    }
+    const QByteArray linkText(text, n);
+    const QString shown = QFile::decodeName(linkText);
+    const Proof proof = proofOf(directory, port, linkText);
+    if (proof == Proof::Gone)
+        return PortTarget({}, PortTarget::Source::SimulatorGone, shown);
+    const auto source =
+        proof == Proof::Held ? PortTarget::Source::Simulator : PortTarget::Source::Link;
+    // Open the device itself, so that its lock is the one every other
+    // program takes; a dangling link names a device that is not there.
+    const WalkEnd end = walkPath(linkText, directory.fd.get(), directory.path);
+    if (end.node.isValid())
+        return PortTarget(end.path, source, shown);
+    const QByteArray named = linkText.startsWith('/') ? linkText : directory.path + '/' + linkText;
+    return PortTarget(QFile::decodeName(named), source, shown);
+}
+} // namespace
+#endif
+
+bool PortMap::linksTrusted(QString *why) const
+{
+#ifdef Q_OS_UNIX
+    return openTrusted(m_linkDirectory, why).has_value();
 #else
     if (why)
         *why = QStringLiteral("links are not used on this system");
@@ -75,22 +149,17 @@ bool PortMap::linksTrusted(QString *why) const
 #endif
 }
 
-QString PortMap::devicePath(int port) const
+PortTarget PortMap::resolve(int port) const
 {
     if (port < kFirstPort || port > kLastPort)
         return {};
-    if (linksTrusted()) {
-        const QFileInfo link(m_linkDirectory + QLatin1Char('/') + portName(port));
-        if (link.isSymLink()) {
-            // Open the device itself, so that its lock is the one every other
-            // program takes; a dangling link names a device that is not there.
-            const QString target = link.canonicalFilePath();
-            return target.isEmpty() ? link.symLinkTarget() : target;
-        }
-        if (link.exists())
-            return link.absoluteFilePath();
+#ifdef Q_OS_UNIX
+    if (const auto directory = openTrusted(m_linkDirectory, nullptr)) {
+        if (auto linked = linkedTarget(*directory, port))
+            return *linked;
     }
-    return defaultDevice(port);
+#endif
+    return PortTarget(defaultDevice(port));
 }
 
 } // namespace serial

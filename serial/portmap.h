@@ -10,6 +10,14 @@
 //   COM97 - COM128 -> no default device; they open only through a link.
 // A link directory that anyone but its owner can write, or that another user
 // owns, is ignored as a whole: links there could point the tool anywhere.
+// The directory is opened once and checked and read through that one
+// descriptor, so nothing renamed into its place meanwhile is read.
+//
+// A link published by alarm-sim has a companion file COMn.alive beside it
+// that names the link's target and that the simulator holds an flock on for
+// as long as it runs. Such a link whose lock nobody holds any more is left
+// from a simulator that did not end cleanly: its pseudo-terminal may belong
+// to another program by now, so the port maps to nothing.
 #pragma once
 
 #include <QString>
@@ -19,6 +27,32 @@ namespace serial {
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 128;
 
+// What a port number maps to, and how.
+struct PortTarget {
+    enum class Source {
+        None,          // no device
+        Table,         // the built-in table, or a resolver that knows only a path
+        Link,          // a link made by hand
+        Simulator,     // a link of a running alarm-sim
+        SimulatorGone, // a link of an alarm-sim that no longer runs: no device
+    };
+    PortTarget() = default;
+    // A device from the table (or from a resolver that gives only a path).
+    PortTarget(QString path) // NOLINT(google-explicit-constructor)
+        : device(std::move(path)),
+          source(device.isEmpty() ? Source::None : Source::Table)
+    {}
+    PortTarget(QString path, Source from, QString linkText)
+        : device(std::move(path)),
+          source(from),
+          link(std::move(linkText))
+    {}
+
+    QString device; // what opening uses; empty when the port opens nothing
+    Source source = Source::None;
+    QString link; // the link's own text, for the three link sources
+};
+
 class PortMap
 {
 public:
@@ -26,8 +60,10 @@ public:
     PortMap();
     explicit PortMap(QString linkDirectory);
 
+    // The device that port n opens and where that came from.
+    PortTarget resolve(int port) const;
     // The device that port n opens, or an empty text when it maps to none.
-    QString devicePath(int port) const;
+    QString devicePath(int port) const { return resolve(port).device; }
 
     QString linkDirectory() const { return m_linkDirectory; }
     // Whether links are read: the directory exists and only its owner, the
@@ -39,6 +75,8 @@ public:
     static QString defaultDevice(int port);
     // The name of port n as the operator sees it, "COM1".
     static QString portName(int port) { return QStringLiteral("COM%1").arg(port); }
+    // The companion file that proves a simulator's link COMn alive.
+    static QString proofName(int port) { return portName(port) + QStringLiteral(".alive"); }
 
 private:
     QString m_linkDirectory;

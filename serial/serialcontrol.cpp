@@ -2,6 +2,10 @@
 
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
 
@@ -27,7 +31,7 @@ QSerialPort::FlowControl flowControlFor(int handshaking)
 SerialControl::SerialControl(QObject *parent) : QObject(parent)
 {
     m_settings = *LineSettings::parse(m_settingsText);
-    m_resolver = [map = PortMap()](int port) { return map.devicePath(port); };
+    m_resolver = [map = PortMap()](int port) { return map.resolve(port); };
     m_presenceCheck.setInterval(kPresenceCheckMs);
 
     connect(&m_port, &QSerialPort::readyRead, this, [this] { raise(kEvReceive); });
@@ -54,9 +58,9 @@ bool SerialControl::setSettings(const QString &settings)
     return true;
 }
 
-QString SerialControl::deviceForPort(int port) const
+PortTarget SerialControl::targetForPort(int port) const
 {
-    return m_resolver ? m_resolver(port) : QString();
+    return m_resolver ? m_resolver(port) : PortTarget();
 }
 
 int SerialControl::openPort()
@@ -70,7 +74,7 @@ int SerialControl::openPort()
     if (const int early = openErrorNumber(probe, QSerialPort::NoError); early != err::kNone)
         return early;
 
-    m_port.setPortName(device);
+    m_port.setPortName(probe.canonicalPath);
     m_port.setBaudRate(m_settings.baudRate);
     m_port.setDataBits(m_settings.dataBits);
     m_port.setParity(m_settings.parity);
@@ -81,11 +85,29 @@ int SerialControl::openPort()
         m_port.clearError();
         return number == err::kNone ? err::kDeviceNotOpen : number;
     }
-    m_device = device;
+    if (!openedWhatWasProbed(probe)) {
+        m_port.close();
+        return err::kInvalidPort;
+    }
+    m_device = probe.canonicalPath;
 #ifdef Q_OS_UNIX
     m_presenceCheck.start();
 #endif
     return err::kNone;
+}
+
+bool SerialControl::openedWhatWasProbed(const NodeProbe &probe) const
+{
+#ifdef Q_OS_UNIX
+    // The node can be swapped between the probe and the open; what was
+    // opened must be the node that was checked.
+    struct stat st {};
+    return ::fstat(m_port.handle(), &st) == 0 && st.st_dev == probe.device
+        && st.st_ino == probe.inode;
+#else
+    Q_UNUSED(probe);
+    return true;
+#endif
 }
 
 void SerialControl::closePort()

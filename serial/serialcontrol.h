@@ -12,8 +12,11 @@
 #include <functional>
 
 #include "serial/linesettings.h"
+#include "serial/portmap.h"
 
 namespace serial {
+
+struct NodeProbe;
 
 // Event codes seen through commEvent() while onComm() is being emitted.
 enum CommEvent : int {
@@ -29,7 +32,7 @@ class SerialControl : public QObject
 {
     Q_OBJECT
 public:
-    using Resolver = std::function<QString(int port)>;
+    using Resolver = std::function<PortTarget(int port)>;
 
     explicit SerialControl(QObject *parent = nullptr);
     ~SerialControl() override;
@@ -46,7 +49,8 @@ public:
 
     // Maps a port number to a device; the default is PortMap's.
     void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
-    QString deviceForPort(int port) const;
+    QString deviceForPort(int port) const { return targetForPort(port).device; }
+    PortTarget targetForPort(int port) const;
 
     bool portOpen() const { return m_port.isOpen(); }
     // Opens commPort() with the settings and handshaking written before.
@@ -76,6 +80,7 @@ signals:
     void portLost(int errorNumber, const QString &detail);
 
 private:
+    bool openedWhatWasProbed(const NodeProbe &probe) const;
     void raise(CommEvent event);
     void onErrorOccurred(QSerialPort::SerialPortError error);
     void checkDevicePresent();

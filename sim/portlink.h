@@ -1,5 +1,7 @@
 // Publishes a device as COMn in the per-user link directory, where the tool
-// looks first, and takes the link away again.
+// looks first, and takes the link away again. Beside the link it keeps the
+// proof that it is alive (COMn.alive, locked for as long as this object
+// lives, so that no crash leaves a proof behind).
 #pragma once
 
 #include <QString>
@@ -11,7 +13,7 @@ class PortLink
 public:
     enum class Result {
         Published,
-        ReplacedStale, // a link was there, but its device no longer exists
+        ReplacedStale, // a link was there, but its device or its simulator is gone
         Replaced,      // a live link was there and force was given
         Exists,        // a live link is there; nothing changed
         Untrusted,     // the directory is one the tool would ignore
@@ -35,7 +37,12 @@ public:
     QString directory() const { return m_directory; }
 
 private:
+    bool holdProof(int port, const QString &target, QString *why);
+    void dropProof();
+
     QString m_directory;
+    QString m_proofPath;
+    int m_proof = -1;
     QString m_path;
     QString m_target;
 };

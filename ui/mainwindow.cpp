@@ -16,9 +16,11 @@
 #include "protocol/crc16.h"
 #include "protocol/hex.h"
 #include "serial/portmap.h"
+#include "serial/portstate.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/picturebutton.h"
+#include "ui/portlist.h"
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
 #include "ui/receivebox.h"
@@ -36,6 +38,8 @@ QWidget *createControl(const ControlRow &row, QWidget *container)
     case Kind::Label:
         return new QLabel(row.caption, container);
     case Kind::DropDownList:
+        if (row.name == QLatin1String("Combo_CKH"))
+            return new PortList(container);
         return new QComboBox(container);
     case Kind::PushButton:
         return new QPushButton(row.caption, container);
@@ -164,6 +168,8 @@ void MainWindow::connectHandlers()
         connect(c.SG_Cmd[k], &QPushButton::clicked, this, [this, k] { SG_Cmd_Click(k); });
     for (int k = 1; k <= 8; ++k)
         connect(c.V2_Cmd[k], &QPushButton::clicked, this, [this, k] { V2_Cmd_Click(k); });
+    connect(static_cast<PortList *>(c.Combo_CKH), &PortList::aboutToShowPopup, this,
+            &MainWindow::refreshPortTooltips);
     connect(c.Com_Open, &QPushButton::clicked, this, &MainWindow::Com_Open_Click);
     connect(c.Com_Close, &QPushButton::clicked, this, &MainWindow::Com_Close_Click);
     connect(c.Comm_Exit, &QPushButton::clicked, this, &MainWindow::Comm_Exit_Click);
@@ -190,16 +196,18 @@ void MainWindow::load()
     c.Combo_BTL->setCurrentIndex(c.Combo_BTL->findText(QStringLiteral("9600")));
     c.Combo_SJW->setCurrentIndex(c.Combo_SJW->findText(QStringLiteral("8")));
     c.Combo_TZW->setCurrentIndex(c.Combo_TZW->findText(QStringLiteral("1")));
-    refreshPortTooltips();
 }
 
 void MainWindow::refreshPortTooltips()
 {
     QComboBox *list = m_controls.Combo_CKH;
+    const QList<QSerialPortInfo> adapters = QSerialPortInfo::availablePorts();
+    const QString openDevice = m_comm.portOpen() ? m_comm.deviceName() : QString();
     for (int i = 0; i < list->count(); ++i) {
-        const QString device = m_comm.deviceForPort(i + serial::kFirstPort);
-        list->setItemData(i, device.isEmpty() ? QStringLiteral("（无对应设备）") : device,
-                          Qt::ToolTipRole);
+        // The mapping opening uses, asked again: links come and go.
+        const serial::PortReport report =
+            serial::reportPort(m_comm.targetForPort(i + serial::kFirstPort), openDevice, adapters);
+        list->setItemData(i, texts::portTooltip(report), Qt::ToolTipRole);
     }
 }
 

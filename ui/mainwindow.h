@@ -78,7 +78,8 @@ public:
 
     // Shows the port state text, sized to fit.
     void setPortStateText(const QString &text);
-    // Refreshes the device each port entry opens, shown as its tooltip.
+    // Works out each port entry's tooltip again: the device it opens now and
+    // its state. Done each time the list opens.
     void refreshPortTooltips();
 
 protected:

@@ -1,6 +1,7 @@
 #include "ui/texts.h"
 
 #include "serial/errornumbers.h"
+#include "serial/portstate.h"
 
 namespace ui::texts {
 
@@ -18,6 +19,50 @@ QString serialErrorMessage(int errorNumber)
     default:
         return QStringLiteral("其它错误。错误号:") + QString::number(errorNumber);
     }
+}
+
+namespace {
+QString stateText(const serial::PortReport &report)
+{
+    using serial::PortState;
+    switch (report.state) {
+    case PortState::NoDevice:
+        return QStringLiteral("不存在：此端口没有对应的设备");
+    case PortState::SimulatorGone:
+        return QStringLiteral("不存在：这是已不再运行的 alarm-sim 留下的链接（曾指向 %1）")
+            .arg(report.target.link);
+    case PortState::Absent:
+        return QStringLiteral("%1：不存在").arg(report.device);
+    case PortState::NotALine:
+        return QStringLiteral("%1：不是串口").arg(report.device);
+    case PortState::NoPermission:
+        return QStringLiteral("%1：没有权限（请把用户加入 dialout 组："
+                              "sudo adduser $USER dialout，然后重新登录）")
+            .arg(report.device);
+    case PortState::InUseHere:
+        return QStringLiteral("%1：本程序正在使用").arg(report.device);
+    case PortState::Present:
+        break;
+    }
+    if (report.target.source == serial::PortTarget::Source::Simulator)
+        return QStringLiteral("%1：存在（alarm-sim 虚拟报警器）").arg(report.device);
+    return QStringLiteral("%1：存在").arg(report.device);
+}
+} // namespace
+
+QString portTooltip(const serial::PortReport &report)
+{
+    QStringList lines{stateText(report)};
+    const std::pair<const char16_t *, QString> known[] = {
+        {u"描述", report.description},
+        {u"厂商", report.manufacturer},
+        {u"序列号", report.serialNumber},
+    };
+    for (const auto &[label, value] : known) {
+        if (!value.isEmpty())
+            lines << QString::fromUtf16(label) + QStringLiteral("：") + value;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString confirmIdMessage(const QStringList &digits)

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace serial {
+struct PortReport;
+}
+
 namespace ui::texts {
 
 inline const QString kWindowTitle = QStringLiteral("Morvessa 声光报警器测试软件");
@@ -18,6 +22,10 @@ inline const QString kOk = QStringLiteral("确定");
 
 // Message for an error number from opening the port, or from losing it.
 QString serialErrorMessage(int errorNumber);
+
+// The tooltip of a port list entry: the device, its state, and what the
+// system knows of the adapter.
+QString portTooltip(const serial::PortReport &report);
 
 QString confirmIdMessage(const QStringList &digits);
 QString confirmAddressMessage(const QString &current, const QString &next);

@@ -4,12 +4,22 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
+#include "serial/errornumbers.h"
 #include "serial/portmap.h"
+#include "serial/portstate.h"
+#include "serial/serialcontrol.h"
 #include "support/pty.h"
 
 using serial::PortMap;
+using serial::PortTarget;
 
 class TestPortMap : public QObject
 {
@@ -22,6 +32,11 @@ private slots:
     void untrustedLinkDirectoriesAreIgnored_data();
     void untrustedLinkDirectoriesAreIgnored();
     void defaultDirectoryIsUnderRuntimeLocation();
+    void proofDecidesASimulatorsLink_data();
+    void proofDecidesASimulatorsLink();
+    void swappedLinkDirectoryCannotRedirectAnOpen();
+    void portStates_data();
+    void portStates();
 };
 
 void TestPortMap::defaultTable_data()
@@ -101,6 +116,135 @@ void TestPortMap::defaultDirectoryIsUnderRuntimeLocation()
     QCOMPARE(QDir(PortMap::defaultLinkDirectory()).canonicalPath(),
              QDir(links.directory()).canonicalPath());
     QCOMPARE(PortMap().linkDirectory(), PortMap::defaultLinkDirectory());
+}
+
+void TestPortMap::proofDecidesASimulatorsLink_data()
+{
+    QTest::addColumn<bool>("namesTheLink");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("opens");
+    using S = PortTarget::Source;
+    QTest::newRow("running simulator") << true << true << int(S::Simulator) << true;
+    QTest::newRow("killed simulator") << true << false << int(S::SimulatorGone) << false;
+    // A link made by hand over a killed simulator's keeps working.
+    QTest::newRow("hand link beside an old proof") << false << false << int(S::Link) << true;
+    QTest::newRow("hand link beside a live proof") << false << true << int(S::Link) << true;
+}
+
+void TestPortMap::proofDecidesASimulatorsLink()
+{
+    QFETCH(bool, namesTheLink);
+    QFETCH(bool, locked);
+    QFETCH(int, source);
+    QFETCH(bool, opens);
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(9, pty.slavePath()));
+    QFile proof(links.directory() + "/" + PortMap::proofName(9));
+    QVERIFY(proof.open(QIODevice::WriteOnly));
+    proof.write(QFile::encodeName(namesTheLink ? pty.slavePath() : QString("/dev/pts/999")) + "\n");
+    proof.flush();
+    // Another open file description, as another process would hold it.
+    QFile holder(proof.fileName());
+    QVERIFY(holder.open(QIODevice::ReadOnly));
+    if (locked)
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+    const PortTarget target = PortMap(links.directory()).resolve(9);
+    QCOMPARE(int(target.source), source);
+    QCOMPARE(target.device, opens ? pty.slavePath() : QString());
+    QCOMPARE(target.link, pty.slavePath());
+    serial::SerialControl comm;
+    comm.setCommPort(9);
+    QCOMPARE(comm.openPort(), opens ? serial::err::kNone : serial::err::kInvalidPort);
+}
+
+void TestPortMap::swappedLinkDirectoryCannotRedirectAnOpen()
+{
+    // COM100 is the user's pty in the trusted directory, and another pty in
+    // a directory anyone may write. A thread keeps swapping the two while
+    // the port opens: the check and the reading must see the same directory.
+    testsupport::PortLinks links;
+    testsupport::Pty mine;
+    testsupport::Pty planted;
+    QVERIFY(links.link(100, mine.slavePath()));
+    const QByteArray ports = QFile::encodeName(links.directory());
+    const QByteArray decoy = ports + ".decoy";
+    QCOMPARE(::mkdir(decoy.constData(), 0700), 0);
+    QVERIFY(QFile::link(planted.slavePath(), QFile::decodeName(decoy) + "/COM100"));
+    QCOMPARE(::chmod(decoy.constData(), 0777), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, ports.constData(), AT_FDCWD, decoy.constData(),
+                            RENAME_EXCHANGE)
+                == 0)
+                ++swaps;
+        }
+    });
+    serial::SerialControl comm;
+    comm.setCommPort(100);
+    int opened = 0;
+    int refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const int result = comm.openPort();
+        if (result == serial::err::kNone) {
+            ++opened;
+            comm.output("x");
+            comm.closePort();
+        } else {
+            QCOMPARE(result, serial::err::kInvalidPort); // the untrusted one: COM100 has no default
+            ++refused;
+        }
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY(swaps > 0);
+    QVERIFY2(opened > 0 && refused > 0,
+             qPrintable(QString("%1 opened, %2 refused").arg(opened).arg(refused)));
+    QCOMPARE(planted.readUntilQuiet(50), QByteArray());
+    QCOMPARE(mine.readUntilQuiet(50).size(), opened);
+}
+
+void TestPortMap::portStates_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("charDevice");
+    QTest::addColumn<bool>("line");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("openHere");
+    QTest::addColumn<int>("state");
+    using P = serial::PortState;
+    QTest::newRow("missing") << false << false << false << false << false << int(P::Absent);
+    QTest::newRow("a file") << true << false << false << true << false << int(P::NotALine);
+    QTest::newRow("/dev/null") << true << true << false << true << false << int(P::NotALine);
+    QTest::newRow("mode 000") << true << true << true << false << false << int(P::NoPermission);
+    QTest::newRow("open here") << true << true << true << true << true << int(P::InUseHere);
+    QTest::newRow("usable") << true << true << true << true << false << int(P::Present);
+}
+
+void TestPortMap::portStates()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, charDevice);
+    QFETCH(bool, line);
+    QFETCH(bool, allowed);
+    QFETCH(bool, openHere);
+    QFETCH(int, state);
+    serial::NodeProbe probe;
+    probe.exists = exists;
+    probe.isCharDevice = charDevice;
+    probe.isLine = line;
+    probe.readWriteAllowed = allowed;
+    const PortTarget target(QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(int(serial::classifyPort(target, probe, openHere)), state);
+    // Without a device, or with a dead simulator's link, the node does not matter.
+    QCOMPARE(serial::classifyPort(PortTarget(), probe, openHere), serial::PortState::NoDevice);
+    const PortTarget gone({}, PortTarget::Source::SimulatorGone, "/dev/pts/4");
+    QCOMPARE(serial::classifyPort(gone, probe, openHere), serial::PortState::SimulatorGone);
 }
 
 QTEST_GUILESS_MAIN(TestPortMap)

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "serial/errornumbers.h"
 #include "serial/serialcontrol.h"
@@ -31,6 +33,7 @@ private slots:
     void unreadableSettingsAreRefused();
     void openFailures_data();
     void openFailures();
+    void nonTerminalIsNeverOpened();
     void portHeldElsewhereIs8005();
     void portHeldByAnotherProcessIs8005();
     void errorNumbers_data();
@@ -91,6 +94,11 @@ void TestSerialControl::openFailures_data()
     QTest::newRow("missing node") << "/dev/alarm-tester-no-such-tty" << err::kInvalidPort;
     QTest::newRow("character device, not a tty") << "/dev/null" << err::kDeviceNotOpen;
     QTest::newRow("directory") << "/dev" << err::kDeviceNotOpen;
+    // Terminals, but not a line of their own: opening /dev/ptmx would make a
+    // new pseudo-terminal and call it the port.
+    QTest::newRow("controlling terminal") << "/dev/tty" << err::kDeviceNotOpen;
+    QTest::newRow("pseudo-terminal multiplexer") << "/dev/ptmx" << err::kDeviceNotOpen;
+    QTest::newRow("console") << "/dev/console" << err::kDeviceNotOpen;
 }
 
 void TestSerialControl::openFailures()
@@ -100,6 +108,23 @@ void TestSerialControl::openFailures()
     auto comm = controlFor(device);
     QCOMPARE(comm->openPort(), error);
     QVERIFY(!comm->portOpen());
+}
+
+void TestSerialControl::nonTerminalIsNeverOpened()
+{
+    // /dev/full, reached through a link: refused from what the node is, so
+    // neither its lock file nor the node itself is ever opened.
+    testsupport::PortLinks links;
+    QVERIFY(links.link(100, "/dev/full"));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, "/dev/full", IN_OPEN) >= 0);
+    SerialControl comm;
+    comm.setCommPort(100);
+    QCOMPARE(comm.openPort(), err::kDeviceNotOpen);
+    char events[4096];
+    QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+    ::close(watch);
 }
 
 void TestSerialControl::portHeldElsewhereIs8005()
@@ -161,7 +186,10 @@ void TestSerialControl::errorNumbers()
     QFETCH(bool, allowed);
     QFETCH(int, qtError);
     QFETCH(int, number);
-    const NodeProbe probe{exists, charDevice, allowed};
+    NodeProbe probe;
+    probe.exists = exists;
+    probe.isCharDevice = charDevice;
+    probe.readWriteAllowed = allowed;
     QCOMPARE(openErrorNumber(probe, QSerialPort::SerialPortError(qtError)), number);
 }
 

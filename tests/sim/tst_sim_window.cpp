@@ -106,6 +106,7 @@ private slots:
     void hangUpClosesThePortWithOneBox_data();
     void hangUpClosesThePortWithOneBox();
     void linkIsPublishedRefusedAndRemoved();
+    void killedSimulatorsLinkOpensNothing();
 };
 
 void TestSimWindow::everyButtonGetsItsReply_data()
@@ -306,6 +307,40 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
     untrusted.process.waitForFinished(kWaitMs);
     QCOMPARE(untrusted.process.exitCode(), 4);
     QVERIFY(!QFileInfo(links.directory() + "/COM8").isSymLink());
+}
+
+void TestSimWindow::killedSimulatorsLinkOpensNothing()
+{
+    testsupport::PortLinks links;
+    const QString com9 = links.directory() + "/COM9";
+    Sim killed;
+    QVERIFY(killed.start({"--com", "9"}));
+    const QString target = QFile::symLinkTarget(com9);
+    killed.process.kill();
+    QVERIFY(killed.process.waitForFinished(kWaitMs));
+    QVERIFY(QFileInfo(com9).isSymLink()); // nothing could remove it
+
+    // The system hands the pseudo-terminal's number to the next one asked for.
+    std::vector<std::unique_ptr<testsupport::Pty>> others;
+    testsupport::Pty *other = nullptr;
+    while (!other && others.size() < 256) {
+        others.push_back(std::make_unique<testsupport::Pty>());
+        if (others.back()->slavePath() == target)
+            other = others.back().get();
+    }
+    serial::SerialControl comm;
+    comm.setCommPort(9);
+    QCOMPARE(comm.openPort(), serial::err::kInvalidPort);
+    QVERIFY(!comm.output("A00AAA0A"));
+    if (other) // else another process has it, which is the same case
+        QCOMPARE(other->readUntilQuiet(100), QByteArray());
+
+    // A new simulator takes the port over without --force, and it opens.
+    Sim next;
+    QVERIFY(next.start({"--com", "9"}));
+    QVERIFY(next.out.contains("stale"));
+    QCOMPARE(comm.openPort(), serial::err::kNone);
+    QVERIFY(QFile::symLinkTarget(com9) != target || !other);
 }
 
 QTEST_MAIN(TestSimWindow)

@@ -6,7 +6,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "serial/errornumbers.h"
+#include "serial/portstate.h"
 #include "ui/texts.h"
 #include "windowfixture.h"
 
@@ -65,7 +71,9 @@ private slots:
     void titleBarCloseReleasesThePort();
     void exitClosesThePortFirst_data();
     void exitClosesThePortFirst();
-    void portEntriesShowTheirDevice();
+    void portTooltipsAreWorkedOutWhenTheListOpens();
+    void portTooltipTexts_data();
+    void portTooltipTexts();
 };
 
 void TestPortState::openAndCloseFollowTheStateTable()
@@ -261,16 +269,101 @@ void TestPortState::exitClosesThePortFirst()
     QVERIFY(f.c().Frm_Cmd_02->isVisible());
 }
 
-void TestPortState::portEntriesShowTheirDevice()
+void TestPortState::portTooltipsAreWorkedOutWhenTheListOpens()
 {
     WindowFixture f(100);
     QComboBox *list = f.c().Combo_CKH;
+    auto tip = [&](int port) { return list->itemData(port - 1, Qt::ToolTipRole).toString(); };
+    auto openList = [&] {
+        list->showPopup();
+        list->hidePopup();
+    };
+    openList();
     QCOMPARE(list->count(), 128);
     QCOMPARE(list->itemText(0), QString("COM1"));
-    QCOMPARE(list->itemData(0, Qt::ToolTipRole).toString(), QString("/dev/ttyS0"));
-    QCOMPARE(list->itemData(33, Qt::ToolTipRole).toString(), QString("/dev/ttyUSB1"));
-    QCOMPARE(list->itemData(99, Qt::ToolTipRole).toString(), f.pty.slavePath());
-    QVERIFY(!list->itemData(100, Qt::ToolTipRole).toString().startsWith("/dev/"));
+    QCOMPARE(list->itemText(127), QString("COM128"));
+    QCOMPARE(tip(100), f.pty.slavePath() + "：存在");
+    QCOMPARE(tip(120), QString("不存在：此端口没有对应的设备"));
+    if (!QFileInfo::exists("/dev/ttyUSB31"))
+        QCOMPARE(tip(64), QString("/dev/ttyUSB31：不存在"));
+
+    // A link made after start shows only once the list opens again...
+    testsupport::Pty second;
+    QVERIFY(f.links.link(120, second.slavePath()));
+    QCOMPARE(tip(120), QString("不存在：此端口没有对应的设备"));
+    openList();
+    QCOMPARE(tip(120), second.slavePath() + "：存在");
+    // ...and so does a link retargeted or removed.
+    QVERIFY(f.links.link(120, "/dev/alarm-tester-gone"));
+    openList();
+    QCOMPARE(tip(120), QString("/dev/alarm-tester-gone：不存在"));
+    QVERIFY(f.links.link(120, "/dev/null"));
+    openList();
+    QCOMPARE(tip(120), QString("/dev/null：不是串口"));
+    QVERIFY(QFile::remove(f.links.directory() + "/COM120"));
+    openList();
+    QCOMPARE(tip(120), QString("不存在：此端口没有对应的设备"));
+
+    // The port this tool has open says so.
+    QVERIFY(f.open());
+    f.window->refreshPortTooltips();
+    QCOMPARE(tip(100), f.pty.slavePath() + "：本程序正在使用");
+    f.c().Com_Close->click();
+
+    // A node this user may not use (root may use any: then the probe-built
+    // texts below cover it).
+    if (::geteuid() != 0) {
+        QCOMPARE(::chmod(QFile::encodeName(second.slavePath()).constData(), 0), 0);
+        QVERIFY(f.links.link(120, second.slavePath()));
+        openList();
+        QVERIFY(tip(120).startsWith(second.slavePath() + "：没有权限"));
+    }
+}
+
+void TestPortState::portTooltipTexts_data()
+{
+    using serial::PortState;
+    using serial::PortTarget;
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("adapter");
+    QTest::addColumn<QString>("tooltip");
+    const int link = int(PortTarget::Source::Link);
+    QTest::newRow("no permission") << int(PortState::NoPermission) << link << ""
+                                   << "/dev/ttyUSB0：没有权限（请把用户加入 dialout 组：sudo "
+                                      "adduser $USER dialout，然后重新登录）";
+    QTest::newRow("adapter known")
+        << int(PortState::Present) << link << "FT232R USB UART|FTDI|A10K1234"
+        << "/dev/ttyUSB0：存在\n描述：FT232R USB UART\n厂商：FTDI\n序列号：A10K1234";
+    QTest::newRow("maker unknown") << int(PortState::Present) << link << "USB Serial||"
+                                   << "/dev/ttyUSB0：存在\n描述：USB Serial";
+    QTest::newRow("running simulator")
+        << int(PortState::Present) << int(PortTarget::Source::Simulator) << ""
+        << "/dev/ttyUSB0：存在（alarm-sim 虚拟报警器）";
+    QTest::newRow("killed simulator")
+        << int(PortState::SimulatorGone) << int(PortTarget::Source::SimulatorGone) << ""
+        << "不存在：这是已不再运行的 alarm-sim 留下的链接（曾指向 /dev/pts/4）";
+    QTest::newRow("in use") << int(PortState::InUseHere) << link << ""
+                            << "/dev/ttyUSB0：本程序正在使用";
+}
+
+void TestPortState::portTooltipTexts()
+{
+    QFETCH(int, state);
+    QFETCH(int, source);
+    QFETCH(QString, adapter);
+    QFETCH(QString, tooltip);
+    serial::PortReport report;
+    report.target =
+        serial::PortTarget(QStringLiteral("/dev/ttyUSB0"), serial::PortTarget::Source(source),
+                           QStringLiteral("/dev/pts/4"));
+    report.state = serial::PortState(state);
+    report.device = QStringLiteral("/dev/ttyUSB0");
+    const QStringList known = adapter.split('|');
+    report.description = known.value(0);
+    report.manufacturer = known.value(1);
+    report.serialNumber = known.value(2);
+    QCOMPARE(ui::texts::portTooltip(report), tooltip);
 }
 
 QTEST_MAIN(TestPortState)
