@@ -18,6 +18,7 @@
 #include "serial/portmap.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
+#include "ui/liststyle.h"
 #include "ui/picturebutton.h"
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
@@ -36,7 +37,7 @@ QWidget *createControl(const ControlRow &row, QWidget *container)
     case Kind::Label:
         return new QLabel(row.caption, container);
     case Kind::DropDownList:
-        return new QComboBox(container);
+        return withListStyle(new QComboBox(container));
     case Kind::PushButton:
         return new QPushButton(row.caption, container);
     case Kind::PictureButton: {
