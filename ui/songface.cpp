@@ -37,9 +37,9 @@ QString firstOf(QStringList candidates)
 const QStringList &songFacePreference()
 {
     static const QStringList faces = {
-        QStringLiteral("SimSun"),           // the face 宋体 names
-        QStringLiteral("AR PL SungtiL GB"), // fonts-arphic-gbsn00lp, a GB2312 Song face
-        QStringLiteral("AR PL UMing CN"),   // fonts-arphic-uming
+        QStringLiteral("SimSun"),            // the face 宋体 names
+        QStringLiteral("AR PL SungtiL GB"),  // fonts-arphic-gbsn00lp, a GB2312 Song face
+        QStringLiteral("AR PL UMing CN"),    // fonts-arphic-uming
         QStringLiteral("Noto Serif CJK SC"), // fonts-noto-cjk
     };
     return faces;

@@ -81,8 +81,8 @@ void TestSongFace::firstInstalledIsTaken_data()
     const QString sungti = QStringLiteral("AR PL SungtiL GB");
     QTest::newRow("every face installed") << QStringList() << false << "^AR PL SungtiL GB$";
     QTest::newRow("no SungtiL") << QStringList{sungti} << false << "^AR PL UMing CN$";
-    QTest::newRow("no Arphic face") << (QStringList{sungti} + kUMing) << false
-                                    << "^Noto Serif CJK SC$";
+    QTest::newRow("no Arphic face")
+        << (QStringList{sungti} + kUMing) << false << "^Noto Serif CJK SC$";
     // Left with Song faces made for other regions: one of those.
     QTest::newRow("no preferred face")
         << QStringList{sungti, "AR PL UMing CN", "Noto Serif CJK SC"} << false
@@ -118,7 +118,7 @@ void TestSongFace::firstInstalledIsTaken()
     const QStringList lines =
         QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
     QVERIFY2(lines.size() >= 2, qPrintable(errors));
-    const QString face = lines[0];
+    const QString &face = lines[0];
     QVERIFY2(QRegularExpression(expected).match(face).hasMatch(), qPrintable(face));
     if (!face.isEmpty())
         QCOMPARE(lines[1], face); // the window is drawn in it

@@ -68,8 +68,8 @@ QRect groupTitleArea(const QGroupBox *frame)
     option.lineWidth = 1;
     option.textAlignment = frame->alignment();
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    return frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                          QStyle::SC_GroupBoxLabel, frame);
+    return frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
+                                          frame);
 }
 
 // Where the control draws its text, in its own coordinates, as its style
@@ -137,8 +137,7 @@ QList<int> inkColumns(const QImage &image, int top, int bottom, int left, int ri
 int inkWidth(const QString &text, const QFont &font)
 {
     const QFontMetrics metrics(font);
-    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() + 4,
-                 QImage::Format_RGB32);
+    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() + 4, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setFont(font);
@@ -262,8 +261,9 @@ void TestTextFits::baudOptionsDoNotTouch()
         const QRect indicator = style->subElementRect(QStyle::SE_RadioButtonIndicator, &o, option);
         const QRect contents = style->subElementRect(QStyle::SE_RadioButtonContents, &o, option);
         const QRect caption =
-            style->itemTextRect(QFontMetrics(option->font()), contents,
-                                Qt::AlignLeft | Qt::AlignVCenter, true, option->text())
+            style
+                ->itemTextRect(QFontMetrics(option->font()), contents,
+                               Qt::AlignLeft | Qt::AlignVCenter, true, option->text())
                 .intersected(option->rect());
         drawn << (indicator | caption).translated(option->pos());
     }
@@ -271,7 +271,8 @@ void TestTextFits::baudOptionsDoNotTouch()
         for (int j = i + 1; j < drawn.size(); ++j) {
             // A pixel apart at least: parts that meet read as one.
             const bool touch = drawn[i].adjusted(-1, 0, 1, 0).intersects(drawn[j]);
-            QVERIFY2(!touch, qPrintable(QStringLiteral("Txt_Opt(%1) and Txt_Opt(%2)").arg(i).arg(j)));
+            QVERIFY2(!touch,
+                     qPrintable(QStringLiteral("Txt_Opt(%1) and Txt_Opt(%2)").arg(i).arg(j)));
         }
     }
 }
@@ -302,10 +303,14 @@ void TestTextFits::digitsAreCentred_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
-    QTest::newRow("address 254") << "Txt_Adr_01" << "254";
-    QTest::newRow("address 001") << "Txt_Adr_02" << "001";
-    QTest::newRow("ID digit 1") << "Txt_ID(1)" << "1";
-    QTest::newRow("ID digit 8") << "Txt_ID(15)" << "8";
+    QTest::newRow("address 254") << "Txt_Adr_01"
+                                 << "254";
+    QTest::newRow("address 001") << "Txt_Adr_02"
+                                 << "001";
+    QTest::newRow("ID digit 1") << "Txt_ID(1)"
+                                << "1";
+    QTest::newRow("ID digit 8") << "Txt_ID(15)"
+                                << "8";
 }
 
 void TestTextFits::digitsAreCentred()
