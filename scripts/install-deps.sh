@@ -7,7 +7,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(
   build-essential cmake dpkg-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
-  libgl-dev fonts-noto-cjk
+  libgl-dev fonts-arphic-gbsn00lp fonts-arphic-uming fonts-noto-cjk
   xvfb xauth
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
 )

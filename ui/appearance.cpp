@@ -1,7 +1,6 @@
 #include "ui/appearance.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -11,14 +10,10 @@
 #include "art/artwork.h"
 #include "ui/controltable.h"
 #include "ui/picturebutton.h"
+#include "ui/songface.h"
 
 namespace ui {
 namespace {
-
-// Song-style faces, best first, for systems without 宋体.
-const QStringList kSongStandIns = {
-    QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
-    QStringLiteral("Source Han Serif SC"), QStringLiteral("AR PL UMing CN")};
 
 bool showsHand(Kind kind)
 {
@@ -59,16 +54,7 @@ QFont songFont(FontStyle style)
 
 void installApplicationLook(QApplication &app)
 {
-    const QStringList families = QFontDatabase::families();
-    if (!families.contains(kSongFamily)) {
-        QStringList present;
-        for (const QString &f : kSongStandIns) {
-            if (families.contains(f))
-                present << f;
-        }
-        if (!present.isEmpty())
-            QFont::insertSubstitutions(kSongFamily, present);
-    }
+    installSongFace();
 
     // The tool speaks Chinese whatever the user's locale: Qt's own texts too.
     auto *translator = new QTranslator(&app);

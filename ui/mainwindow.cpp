@@ -19,6 +19,7 @@
 #include "serial/portstate.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
+#include "ui/liststyle.h"
 #include "ui/picturebutton.h"
 #include "ui/portlist.h"
 #include "ui/pro_pub.h"
@@ -39,8 +40,8 @@ QWidget *createControl(const ControlRow &row, QWidget *container)
         return new QLabel(row.caption, container);
     case Kind::DropDownList:
         if (row.name == QLatin1String("Combo_CKH"))
-            return new PortList(container);
-        return new QComboBox(container);
+            return withListStyle(new PortList(container));
+        return withListStyle(new QComboBox(container));
     case Kind::PushButton:
         return new QPushButton(row.caption, container);
     case Kind::PictureButton: {

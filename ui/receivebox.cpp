@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace ui {
@@ -491,7 +492,10 @@ QRect ReceiveBox::cursorRect() const
 {
     // Just left of the boundary, where the text boxes beside it draw theirs.
     const qint64 x = m_lineRect.x() + qRound64(xAt(m_cursor)) - m_hscroll - 1;
-    return QRect(static_cast<int>(x), m_lineRect.y(), 1, m_lineRect.height() + 1);
+    // A line edit's caret is its line's fractional height rounded up, plus one.
+    const QFontMetricsF fm(font(), this);
+    const int height = qCeil(fm.ascent() + fm.descent()) + 1;
+    return QRect(static_cast<int>(x), m_lineRect.y(), 1, height);
 }
 
 QSize ReceiveBox::sizeHint() const
@@ -677,9 +681,10 @@ void ReceiveBox::paintText(QPainter &p)
     const QPointF origin(m_lineRect.x() - m_hscroll, m_lineRect.y() + m.ascent);
 
     // From one character before the view (its ink may reach in) to the first
-    // one starting past it.
+    // one starting past it; the view runs on into the margin at its right,
+    // where a line edit still shows the start of the next character.
     const qint64 viewStart = m_hscroll * 64;
-    const qint64 viewEnd = (m_hscroll + m_lineRect.width() + 1) * 64;
+    const qint64 viewEnd = (m_hscroll + m_lineRect.width() + kHorizontalMargin + 1) * 64;
     const qsizetype first = std::max<qsizetype>(0, characterAtUnits(viewStart) - 1);
     const qint64 firstX = unitsAt(first);
 

@@ -445,8 +445,8 @@ void TestWindowLayout::fontsAndColours()
     // 宋体 is mapped to a Song-style face, not to a sans-serif fallback.
     auto isSong = [](QWidget *w) {
         const QString face = QFontInfo(w->font()).family();
-        return face.contains("Serif") || face.contains("Song") || face.contains("Sim")
-            || face.contains("Ming");
+        return face.contains("Serif") || face.contains("Song") || face.contains("Sung")
+            || face.contains("Sim") || face.contains("Ming");
     };
     for (QWidget *w : std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
                                                        c.V2_Cmd[1], c.Frm_Cmd_02})

@@ -1,0 +1,136 @@
+// The face that draws 宋体 is the first installed of the preferred Song faces,
+// then any Chinese serif face, then any Chinese face; with faces hidden from
+// fontconfig the next is taken and the window still builds in it. Each case
+// runs this program again under a private FONTCONFIG_FILE, since fontconfig
+// reads its configuration once per process.
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "recordingprompter.h"
+#include "ui/appearance.h"
+#include "ui/mainwindow.h"
+#include "ui/songface.h"
+
+namespace {
+
+const char kProbe[] = "--probe";
+
+// In the child: builds the window and prints the face chosen and the face
+// the port list resolves to, one a line.
+int probe(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ui::installApplicationLook(app);
+    RecordingPrompter::Log log;
+    ui::MainWindow window(std::make_unique<RecordingPrompter>(log));
+    window.show();
+    const QString list = QFontInfo(window.controls().Combo_CKH->font()).family();
+    std::printf("%s\n%s\n", qPrintable(ui::songFace()), qPrintable(list));
+    return 0;
+}
+
+// The system's configuration with the given families rejected, and with
+// every Chinese face rejected when noChinese.
+QString fontsConf(const QStringList &hidden, bool noChinese)
+{
+    QString rejects;
+    for (const QString &family : hidden)
+        rejects += QStringLiteral("<pattern><patelt name=\"family\"><string>%1</string>"
+                                  "</patelt></pattern>\n")
+                       .arg(family);
+    if (noChinese)
+        rejects += QStringLiteral("<pattern><patelt name=\"lang\"><string>zh-cn</string>"
+                                  "</patelt></pattern>\n");
+    return QStringLiteral("<?xml version=\"1.0\"?>\n"
+                          "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                          "<fontconfig>\n"
+                          "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                          "<selectfont><rejectfont>\n%1</rejectfont></selectfont>\n"
+                          "</fontconfig>\n")
+        .arg(rejects);
+}
+
+const QStringList kUMing = {"AR PL UMing CN", "AR PL UMing HK", "AR PL UMing TW",
+                            "AR PL UMing TW MBE"};
+const QStringList kNotoSerif = {"Noto Serif CJK SC", "Noto Serif CJK TC", "Noto Serif CJK HK",
+                                "Noto Serif CJK JP", "Noto Serif CJK KR"};
+
+} // namespace
+
+class TestSongFace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstInstalledIsTaken_data();
+    void firstInstalledIsTaken();
+};
+
+void TestSongFace::firstInstalledIsTaken_data()
+{
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<bool>("noChinese");
+    QTest::addColumn<QString>("expected"); // a pattern for the face's name
+
+    const QString sungti = QStringLiteral("AR PL SungtiL GB");
+    QTest::newRow("every face installed") << QStringList() << false << "^AR PL SungtiL GB$";
+    QTest::newRow("no SungtiL") << QStringList{sungti} << false << "^AR PL UMing CN$";
+    QTest::newRow("no Arphic face")
+        << (QStringList{sungti} + kUMing) << false << "^Noto Serif CJK SC$";
+    // Left with Song faces made for other regions: one of those.
+    QTest::newRow("no preferred face")
+        << QStringList{sungti, "AR PL UMing CN", "Noto Serif CJK SC"} << false
+        << "^(AR PL UMing (HK|TW)|Noto Serif CJK (TC|HK|JP|KR))$";
+    QTest::newRow("no Chinese serif face")
+        << (QStringList{sungti} + kUMing + kNotoSerif) << false << "^Noto Sans CJK SC$";
+    QTest::newRow("no Chinese face at all") << QStringList() << true << "^$";
+}
+
+void TestSongFace::firstInstalledIsTaken()
+{
+    QFETCH(QStringList, hidden);
+    QFETCH(bool, noChinese);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(fontsConf(hidden, noChinese).toUtf8());
+    conf.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kProbe)});
+    QVERIFY(child.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(errors));
+    const QStringList lines =
+        QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2, qPrintable(errors));
+    const QString &face = lines[0];
+    QVERIFY2(QRegularExpression(expected).match(face).hasMatch(), qPrintable(face));
+    if (!face.isEmpty())
+        QCOMPARE(lines[1], face); // the window is drawn in it
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], kProbe) == 0)
+        return probe(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSongFace test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_song_face.moc"

@@ -1,0 +1,36 @@
+#include "ui/liststyle.h"
+
+#include <QComboBox>
+#include <QStyleOptionComplex>
+
+namespace ui {
+
+QRect ListStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+                                SubControl subControl, const QWidget *widget) const
+{
+    if (control != CC_ComboBox)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const QRect inside = option->rect.adjusted(kEdge, kEdge, -kEdge, -kEdge);
+    QRect r;
+    switch (subControl) {
+    case SC_ComboBoxArrow:
+        r = QRect(inside.right() - kArrowWidth + 1, inside.top(), kArrowWidth, inside.height());
+        break;
+    case SC_ComboBoxEditField:
+        r = QRect(inside.left(), inside.top(), inside.width() - kArrowWidth, inside.height());
+        break;
+    default:
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    }
+    return visualRect(option->direction, option->rect, r);
+}
+
+QComboBox *withListStyle(QComboBox *list)
+{
+    auto *style = new ListStyle;
+    style->setParent(list);
+    list->setStyle(style);
+    return list;
+}
+
+} // namespace ui

@@ -1,0 +1,28 @@
+// The drop-down lists' proportions: a narrow edge and arrow button, as on the
+// classic desktop the window was drawn for, so that a list's width holds its
+// longest entry (COM128 in 65 px).
+#pragma once
+
+#include <QProxyStyle>
+
+class QComboBox;
+
+namespace ui {
+
+class ListStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    // The sunken edge around the field and the arrow button, and the arrow
+    // button's width, in pixels: the classic desktop's at 96 dpi.
+    static constexpr int kEdge = 2;
+    static constexpr int kArrowWidth = 16;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+                         SubControl subControl, const QWidget *widget) const override;
+};
+
+// Gives the list a ListStyle of its own, deleted with it; returns the list.
+QComboBox *withListStyle(QComboBox *list);
+
+} // namespace ui

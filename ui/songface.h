@@ -1,0 +1,27 @@
+// Which installed face draws 宋体, the face the window is designed in.
+#pragma once
+
+#include <QStringList>
+
+namespace ui {
+
+// Faces that stand in for 宋体, best first: Song faces whose Latin letters
+// and digits are half-width and whose line is one em high, the metrics the
+// window's geometry was drawn for; Noto Serif CJK SC (wider Latin, a taller
+// line) only after them.
+const QStringList &songFacePreference();
+
+// The face for 宋体 among the installed families: 宋体 itself, else the first
+// of songFacePreference(), else any Chinese serif face, else any face with
+// Simplified Chinese. Empty when no installed face has Chinese at all.
+// chineseFamilies are the families that cover Simplified Chinese.
+QString chooseSongFace(const QStringList &families, const QStringList &chineseFamilies);
+
+// chooseSongFace() over the fonts installed on this system.
+QString songFace();
+
+// Maps 宋体 to songFace() for every font resolved from now on. Once per
+// process, before the window is built.
+void installSongFace();
+
+} // namespace ui
