@@ -94,6 +94,7 @@ void SerialControl::closePort()
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();
+    m_device.clear();
 }
 
 bool SerialControl::output(const QByteArray &bytes)
@@ -119,7 +120,7 @@ bool SerialControl::output(const QByteArray &bytes)
 void SerialControl::raise(CommEvent event)
 {
     m_commEvent = event;
-    emit onComm();
+    emit onComm(event);
     m_commEvent = kEvNone;
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <cstdio>
@@ -46,16 +47,18 @@ class PhotographingPrompter : public ui::Prompter
 public:
     bool confirm(QWidget *parent, const QString &message) override
     {
-        auto box = ui::makeConfirmBox(parent, message);
+        const QPointer<QMessageBox> box = ui::makeConfirmBox(parent, message);
         box->show();
-        save(box.get(), g_nextName);
+        save(box, g_nextName);
+        delete box.data();
         return true;
     }
     void serialError(QWidget *parent, const QString &message) override
     {
-        auto box = ui::makeSerialErrorBox(parent, message);
+        const QPointer<QMessageBox> box = ui::makeSerialErrorBox(parent, message);
         box->show();
-        save(box.get(), g_nextName);
+        save(box, g_nextName);
+        delete box.data();
     }
 };
 
