@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("force"),
          QStringLiteral("Replace a link to a live device already at COMn.")},
         {QStringLiteral("address"),
-         QStringLiteral("Device address at start (0 to 255, default 1)."), QStringLiteral("A")},
+         QStringLiteral("Device address at start (1 to 254, default 1)."), QStringLiteral("A")},
         {QStringLiteral("split"), QStringLiteral("Send replies one byte at a time.")},
         {QStringLiteral("garbage"), QStringLiteral("Send N random bytes before each reply."),
          QStringLiteral("N")},
@@ -106,7 +106,8 @@ int main(int argc, char *argv[])
     int seed = 0;
     sim::Options options;
     if (!intOption(parser, QStringLiteral("com"), 1, 128, port)
-        || !intOption(parser, QStringLiteral("address"), 0, 255, address)
+        || !intOption(parser, QStringLiteral("address"), sim::kFirstAddress, sim::kLastAddress,
+                      address)
         || !intOption(parser, QStringLiteral("garbage"), 0, 4096, options.garbage)
         || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30, options.hangupAfter)
         || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, options.quietMs)
