@@ -65,9 +65,14 @@ public:
     int commEvent() const { return m_commEvent; }
 
     // For tests and tools only: another mapping of port numbers to devices,
-    // and the device the open port uses (empty while closed).
+    // the device the open port uses (empty while closed), and the line
+    // settings the open port reports.
     void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
     QString deviceName() const { return m_device; }
+    LineSettings portSettings() const
+    {
+        return {m_port.baudRate(), m_port.parity(), m_port.dataBits(), m_port.stopBits()};
+    }
 
 signals:
     // Something happened on the open port: a CommEvent code.
