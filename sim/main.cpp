@@ -1,7 +1,7 @@
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output.
-#include "linkedpty/linkedpty.h"
 #include "portlink.h"
+#include "pseudoterminal.h"
 #include "simulator.h"
 
 #include <QCommandLineParser>
@@ -119,7 +119,7 @@ int main(int argc, char *argv[])
     sim::DeviceState state;
     state.address = static_cast<std::uint8_t>(address);
 
-    linkedpty::PseudoTerminal line;
+    sim::PseudoTerminal line;
     if (!line.isValid()) {
         std::perror("alarm-sim: openpty");
         return kNoLine;

@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "linkedpty/linkedpty.h"
+#include "sim/pseudoterminal.h"
+#include "support/portlinks.h"
 #include "serial/serialcontrol.h"
 #include "sim/simulator.h"
 #include "ui/appearance.h"
@@ -66,14 +67,14 @@ public:
 
 int main(int argc, char *argv[])
 {
-    linkedpty::PortLinks links;
+    testsupport::PortLinks links;
 
     QApplication app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(g_out);
     ui::installApplicationLook(app);
 
-    linkedpty::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     links.link(1, pty.slavePath());
     links.link(3, QStringLiteral("/dev/null"));
 
