@@ -5,14 +5,15 @@
 
 #include <atomic>
 
-#include "linkedpty/linkedpty.h"
+#include "sim/pseudoterminal.h"
+#include "support/portlinks.h"
 
 namespace bench {
 
 // Nanoseconds on the monotonic clock, the same in every process.
 long long nowNs();
 
-class PtyLine : public linkedpty::PseudoTerminal
+class PtyLine : public sim::PseudoTerminal
 {
 public:
     // Writes n bytes into the master end, waiting while the line is full.
@@ -22,6 +23,6 @@ public:
     long long drain();
 };
 
-using linkedpty::PortLinks;
+using testsupport::PortLinks;
 
 } // namespace bench

@@ -1,5 +1,8 @@
 #include "protocol/commands.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "protocol/crc16.h"
 #include "protocol/hex.h"
 
@@ -18,24 +21,18 @@ std::optional<std::int16_t> int16FromDecimalText(std::string_view text)
 {
     if (text.empty() || text.size() > 6)
         return std::nullopt;
-    bool negative = false;
-    if (text.front() == '-' || text.front() == '+') {
-        negative = text.front() == '-';
+    // A plus sign is allowed where a minus sign is, but not both.
+    if (text.front() == '+') {
         text.remove_prefix(1);
-        if (text.empty())
+        if (text.empty() || text.front() == '-')
             return std::nullopt;
     }
-    std::int32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (negative)
-        value = -value;
-    if (value < -32768 || value > 32767)
+    std::int16_t value = 0;
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end)
         return std::nullopt;
-    return static_cast<std::int16_t>(value);
+    return value;
 }
 } // namespace
 

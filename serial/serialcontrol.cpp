@@ -90,6 +90,7 @@ int SerialControl::openPort()
         return err::kInvalidPort;
     }
     m_device = probe.canonicalPath;
+    m_named = device;
 #ifdef Q_OS_UNIX
     m_presenceCheck.start();
 #endif
@@ -116,6 +117,8 @@ void SerialControl::closePort()
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();
+    m_device.clear();
+    m_named.clear();
 }
 
 bool SerialControl::output(const QByteArray &bytes)
@@ -141,7 +144,7 @@ bool SerialControl::output(const QByteArray &bytes)
 void SerialControl::raise(CommEvent event)
 {
     m_commEvent = event;
-    emit onComm();
+    emit onComm(event);
     m_commEvent = kEvNone;
 }
 
@@ -164,7 +167,9 @@ void SerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
 
 void SerialControl::checkDevicePresent()
 {
-    if (m_port.isOpen() && !QFileInfo::exists(m_device))
+    // An adapter that is unplugged takes its node with it, and with it any
+    // link that named it (udev's by-id links, a simulator's COMn).
+    if (m_port.isOpen() && (!QFileInfo::exists(m_device) || !QFileInfo::exists(m_named)))
         losePort(QStringLiteral("device node vanished"));
 }
 

@@ -18,7 +18,8 @@ namespace serial {
 
 struct NodeProbe;
 
-// Event codes seen through commEvent() while onComm() is being emitted.
+// Event codes: the argument of onComm(), and what commEvent() reads while it
+// is being emitted.
 enum CommEvent : int {
     kEvNone = 0,
     kEvSend = 1,    // everything written so far has left the transmit buffer
@@ -47,8 +48,8 @@ public:
     void setHandshaking(int handshaking) { m_handshaking = handshaking; }
     int handshaking() const { return m_handshaking; }
 
-    // Maps a port number to a device; the default is PortMap's.
-    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+    // The device a port number opens (PortMap's, unless replaced), and what
+    // kind of link led there.
     QString deviceForPort(int port) const { return targetForPort(port).device; }
     PortTarget targetForPort(int port) const;
 
@@ -57,8 +58,6 @@ public:
     // Returns 0, or an error number (serial/errornumbers.h) with the port closed.
     [[nodiscard]] int openPort();
     void closePort();
-    // The device the open port uses.
-    QString deviceName() const { return m_device; }
 
     // Queues all bytes for the line in one write. False when the port is not
     // open or the write is refused; a refused write loses the port (portLost).
@@ -67,13 +66,24 @@ public:
     QByteArray input() { return m_port.readAll(); }
     qint64 inBufferCount() const { return m_port.bytesAvailable(); }
 
+    // The event being reported while onComm() is emitted; kEvNone otherwise.
     int commEvent() const { return m_commEvent; }
 
+    // For tests and tools only: another mapping of port numbers to devices,
+    // the device the open port uses (empty while closed), and the line
+    // settings the open port reports.
+    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+    QString deviceName() const { return m_device; }
+    LineSettings portSettings() const
+    {
+        return {m_port.baudRate(), m_port.parity(), m_port.dataBits(), m_port.stopBits()};
+    }
+
 signals:
-    // Something happened on the open port; commEvent() tells what.
-    void onComm();
-    // The bytes of one output() call, once handed to the line; not emitted
-    // for a write the line refused.
+    // Something happened on the open port: a CommEvent code.
+    void onComm(int event);
+    // For tests and tools only: the bytes of one output() call, once handed
+    // to the line; not emitted for a write the line refused.
     void outputQueued(const QByteArray &bytes);
     // The device went away while open. The port is already closed; this is
     // emitted once per loss.
@@ -89,7 +99,8 @@ private:
     QSerialPort m_port;
     QTimer m_presenceCheck;
     Resolver m_resolver;
-    QString m_device;
+    QString m_device; // the node opened, links followed
+    QString m_named;  // the path the mapping gave, which may be a link
     LineSettings m_settings;
     QString m_settingsText = QStringLiteral("9600,n,8,1");
     int m_commPort = 1;

@@ -146,6 +146,8 @@ Outcome Device::handleFrame(const Bytes &frame)
                                + baudText(value) + ")")};
     }
     if (command == code::kWriteParameter && parameter == param::kAddress && count == 1) {
+        if (data[0] < kFirstAddress || data[0] > kLastAddress)
+            return ignored(frame, "地址超出范围 / address out of range " + std::to_string(data[0]));
         m_state.address = data[0];
         return {frame,
                 rx + "设置设备地址 / write address: " + std::to_string(address) + " → "

@@ -3,7 +3,7 @@
 // The replies follow this simulator's own convention, not the real device's
 // (which is not documented here): a write is answered with the request echoed,
 // a read with the value in a frame shaped like the request, each with its
-// CRC-16/MODBUS, low byte first. See sim/README.md.
+// CRC-16/MODBUS, low byte first. The project README tabulates the replies.
 #pragma once
 
 #include "framereader.h"
@@ -12,6 +12,10 @@
 #include <string>
 
 namespace sim {
+
+// The addresses a unit can have; 0 and 255 are none.
+constexpr std::uint8_t kFirstAddress = 1;
+constexpr std::uint8_t kLastAddress = 254;
 
 struct DeviceState {
     std::uint8_t address = 1;

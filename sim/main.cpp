@@ -1,7 +1,7 @@
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output.
-#include "linkedpty/linkedpty.h"
 #include "portlink.h"
+#include "pseudoterminal.h"
 #include "simulator.h"
 
 #include <QCommandLineParser>
@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -65,14 +67,17 @@ bool intOption(const QCommandLineParser &parser, const QString &name, int low, i
     value = v;
     return true;
 }
-} // namespace
 
-int main(int argc, char *argv[])
+// What the command line asks for.
+struct Setup {
+    int port = 1;
+    bool force = false;
+    sim::DeviceState state;
+    sim::Options options;
+};
+
+void addOptions(QCommandLineParser &parser)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("alarm-sim"));
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A virtual alarm on a pseudo-terminal, published as COMn for alarm-tester."));
     parser.addHelpOption();
@@ -82,7 +87,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("force"),
          QStringLiteral("Replace a link to a live device already at COMn.")},
         {QStringLiteral("address"),
-         QStringLiteral("Device address at start (0 to 255, default 1)."), QStringLiteral("A")},
+         QStringLiteral("Device address at start (1 to 254, default 1)."), QStringLiteral("A")},
         {QStringLiteral("split"), QStringLiteral("Send replies one byte at a time.")},
         {QStringLiteral("garbage"), QStringLiteral("Send N random bytes before each reply."),
          QStringLiteral("N")},
@@ -94,31 +99,96 @@ int main(int argc, char *argv[])
         {QStringLiteral("seed"), QStringLiteral("Seed for the garbage bytes."),
          QStringLiteral("S")},
     });
+}
+
+// The setup the options give; nothing, after saying why, for bad options.
+std::optional<Setup> readOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "alarm-sim: unexpected argument %s\n",
                      qPrintable(parser.positionalArguments().first()));
-        return kBadOptions;
+        return std::nullopt;
     }
-
-    int port = 1;
-    int address = 1;
+    Setup setup;
+    int address = setup.state.address;
     int seed = 0;
-    sim::Options options;
-    if (!intOption(parser, QStringLiteral("com"), 1, 128, port)
-        || !intOption(parser, QStringLiteral("address"), 0, 255, address)
-        || !intOption(parser, QStringLiteral("garbage"), 0, 4096, options.garbage)
-        || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30, options.hangupAfter)
-        || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, options.quietMs)
+    if (!intOption(parser, QStringLiteral("com"), 1, 128, setup.port)
+        || !intOption(parser, QStringLiteral("address"), sim::kFirstAddress, sim::kLastAddress,
+                      address)
+        || !intOption(parser, QStringLiteral("garbage"), 0, 4096, setup.options.garbage)
+        || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30, setup.options.hangupAfter)
+        || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, setup.options.quietMs)
         || !intOption(parser, QStringLiteral("seed"), 0, 1 << 30, seed))
-        return kBadOptions;
-    options.split = parser.isSet(QStringLiteral("split"));
-    options.flood = parser.isSet(QStringLiteral("flood"));
-    options.seed = static_cast<unsigned>(seed);
-    sim::DeviceState state;
-    state.address = static_cast<std::uint8_t>(address);
+        return std::nullopt;
+    setup.force = parser.isSet(QStringLiteral("force"));
+    setup.options.split = parser.isSet(QStringLiteral("split"));
+    setup.options.flood = parser.isSet(QStringLiteral("flood"));
+    setup.options.seed = static_cast<unsigned>(seed);
+    setup.state.address = static_cast<std::uint8_t>(address);
+    return setup;
+}
 
-    linkedpty::PseudoTerminal line;
+// Publishes the line as COMn; the exit status if that failed.
+std::optional<int> publish(sim::PortLink &link, const Setup &setup, const QString &device)
+{
+    QString why;
+    switch (link.publish(setup.port, device, setup.force, &why)) {
+    case sim::PortLink::Result::Published:
+        return std::nullopt;
+    case sim::PortLink::Result::Replaced:
+    case sim::PortLink::Result::ReplacedStale:
+        say(why.toStdString());
+        return std::nullopt;
+    case sim::PortLink::Result::Exists:
+        std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
+        return kPortTaken;
+    case sim::PortLink::Result::Untrusted:
+    case sim::PortLink::Result::Failed:
+        break;
+    }
+    std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
+    return kNoLine;
+}
+
+// Hang up only once the tool has read the last reply: closing the master
+// end throws away what still waits on the slave end. Bytes written reach
+// the slave's queue a moment later, so the queue must stay empty for a
+// while, not just once.
+void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
+                       const sim::Simulator &simulator)
+{
+    auto *drained = new QTimer(&app);
+    drained->setInterval(10);
+    auto emptyTicks = std::make_shared<int>(0);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(drained, &QTimer::timeout, &app, [&app, &line, drained, emptyTicks, ticks] {
+        int unread = 0;
+        if (::ioctl(line.slave(), FIONREAD, &unread) != 0)
+            unread = 0;
+        *emptyTicks = unread == 0 ? *emptyTicks + 1 : 0;
+        if (*emptyTicks >= 10 || ++*ticks > 500) {
+            drained->stop();
+            line.closeMaster();
+            app.quit();
+        }
+    });
+    QObject::connect(&simulator, &sim::Simulator::hangUpDue, drained,
+                     [drained] { drained->start(); });
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("alarm-sim"));
+    const auto setup = readOptions(app);
+    if (!setup)
+        return kBadOptions;
+
+    sim::PseudoTerminal line;
     if (!line.isValid()) {
         std::perror("alarm-sim: openpty");
         return kNoLine;
@@ -127,55 +197,18 @@ int main(int argc, char *argv[])
         std::perror("alarm-sim: pipe");
         return kNoLine;
     }
-
     sim::PortLink link;
-    QString why;
-    const auto published =
-        link.publish(port, line.slavePath(), parser.isSet(QStringLiteral("force")), &why);
-    const QString name = QStringLiteral("COM%1").arg(port);
-    switch (published) {
-    case sim::PortLink::Result::Published:
-        break;
-    case sim::PortLink::Result::Replaced:
-    case sim::PortLink::Result::ReplacedStale:
-        say(why.toStdString());
-        break;
-    case sim::PortLink::Result::Exists:
-        std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
-        return kPortTaken;
-    case sim::PortLink::Result::Untrusted:
-    case sim::PortLink::Result::Failed:
-        std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
-        return kNoLine;
-    }
+    if (const auto failed = publish(link, *setup, line.slavePath()))
+        return *failed;
 
-    sim::Simulator simulator(line.master(), options, state);
+    const QString name = QStringLiteral("COM%1").arg(setup->port);
+    sim::Simulator simulator(line.master(), setup->options, setup->state);
     simulator.setLog(say);
     say(QStringLiteral("alarm-sim: %1 → %2，地址 %3 / %1 is %2, address %3; Ctrl+C ends")
             .arg(name, line.slavePath())
-            .arg(address)
+            .arg(int(setup->state.address))
             .toStdString());
-
-    // Hang up only once the tool has read the last reply: closing the master
-    // end throws away what still waits on the slave end. Bytes written reach
-    // the slave's queue a moment later, so the queue must stay empty for a
-    // while, not just once.
-    QTimer drained;
-    drained.setInterval(10);
-    int emptyTicks = 0;
-    int ticks = 0;
-    QObject::connect(&drained, &QTimer::timeout, &app, [&] {
-        int unread = 0;
-        if (::ioctl(line.slave(), FIONREAD, &unread) != 0)
-            unread = 0;
-        emptyTicks = unread == 0 ? emptyTicks + 1 : 0;
-        if (emptyTicks >= 10 || ++ticks > 500) {
-            drained.stop();
-            line.closeMaster();
-            app.quit();
-        }
-    });
-    QObject::connect(&simulator, &sim::Simulator::hangUpDue, &app, [&] { drained.start(); });
+    hangUpOnceDrained(app, line, simulator);
 
     const int rc = app.exec();
     link.remove();

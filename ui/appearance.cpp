@@ -23,6 +23,7 @@ bool showsHand(Kind kind)
     case Kind::OptionButton:
     case Kind::VScrollBar:
     case Kind::DropDownList:
+    case Kind::PortList:
         return true;
     default:
         return false;
@@ -72,17 +73,15 @@ void applyAppearance(QWidget *control, const ControlRow &row)
     // Every control gets its font explicitly: a frame's style sheet would
     // otherwise cut its contents off from the window's font.
     control->setFont(songFont(row.font));
-    if (showsHand(row.kind)) {
-        static const QCursor hand = artwork::handCursor();
-        control->setCursor(hand);
-    }
-    if (row.font == FontStyle::Song12Bold) {
-        if (auto *box = qobject_cast<QLineEdit *>(control))
-            box->setAlignment(Qt::AlignCenter);
-    }
-    if (row.name == QLatin1String("Label8")) {
+    // Made per control: a cursor is a GUI object and must not outlive the
+    // application, as one with static storage would.
+    if (showsHand(row.kind))
+        control->setCursor(artwork::handCursor());
+    if (auto *box = qobject_cast<QLineEdit *>(control))
+        box->setAlignment(row.alignment);
+    if (row.textColour.isValid()) {
         QPalette p = control->palette();
-        p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        p.setColor(QPalette::WindowText, row.textColour);
         control->setPalette(p);
     }
     if (auto *button = qobject_cast<PictureButton *>(control))

@@ -7,40 +7,49 @@ std::vector<ControlRow> buildTable()
 {
     using K = Kind;
     using F = FontStyle;
+    using R = ControlRow;
     const QString window;
     const QString settings = QStringLiteral("串口设置");
     const QString commands = QStringLiteral("Frm_Cmd_02");
 
+    const F song = F::Song10_5;
+    const QColor red(255, 0, 0);
     std::vector<ControlRow> t = {
         {settings, K::Frame, window, settings, 240, 360, 9855, 1575, 0},
         {"Label9", K::Label, settings, "串口号", 120, 540, 975, 375, 8},
-        {"Combo_CKH", K::DropDownList, settings, "", 720, 480, 975, 330, 4, F::Song10_5},
+        R{"Combo_CKH", K::PortList, settings, "", 720, 480, 975, 330, 4}.withFont(song),
         {"Label10", K::Label, settings, "波特率", 1800, 540, 975, 375, 7},
-        {"Combo_BTL", K::DropDownList, settings, "", 2400, 480, 1335, 330, 3, F::Song10_5},
+        R{"Combo_BTL", K::DropDownList, settings, "", 2400, 480, 1335, 330, 3}.withFont(song),
         {"Label11", K::Label, settings, "数据位", 3840, 540, 975, 375, 6},
-        {"Combo_SJW", K::DropDownList, settings, "", 4440, 480, 615, 330, 2, F::Song10_5},
+        R{"Combo_SJW", K::DropDownList, settings, "", 4440, 480, 615, 330, 2}.withFont(song),
         {"Label12", K::Label, settings, "停止位", 5160, 540, 975, 375, 5},
-        {"Combo_TZW", K::DropDownList, settings, "", 5880, 480, 615, 330, 1, F::Song10_5},
-        {"Label8", K::Label, settings, "端口已关闭！", 3840, 1080, 1260, 210, 13, F::Song10_5},
-        {"Com_Open", K::PushButton, settings, "打开端口", 8280, 480, 1335, 375, 9, F::Song10_5},
-        {"Com_Close", K::PushButton, settings, "关闭端口", 8280, 960, 1335, 375, 10, F::Song10_5,
-         false},
+        R{"Combo_TZW", K::DropDownList, settings, "", 5880, 480, 615, 330, 1}.withFont(song),
+        R{"Label8", K::Label, settings, "端口已关闭！", 3840, 1080, 1260, 210, 13}
+            .withFont(song)
+            .coloured(red),
+        R{"Com_Open", K::PushButton, settings, "打开端口", 8280, 480, 1335, 375, 9}.withFont(song),
+        R{"Com_Close", K::PushButton, settings, "关闭端口", 8280, 960, 1335, 375, 10}
+            .withFont(song)
+            .disabled(),
         {"Label1", K::Label, window, "数据发送", 360, 2160, 735, 375, 14},
-        {"Txt_Send", K::TextBox, window, "", 1200, 2040, 8895, 315, 12, F::Song10_5},
+        R{"Txt_Send", K::TextBox, window, "", 1200, 2040, 8895, 315, 12}.withFont(song),
         {"Label2", K::Label, window, "数据接收", 360, 2640, 735, 375, 15},
-        {"Rev_Data", K::ReceiveBox, window, "", 1200, 2520, 8895, 315, 16, F::Song10_5},
-        {commands, K::Frame, window, "V2.0版本软件声光控制", 120, 3000, 9975, 3855, 17, F::Default,
-         true, false},
+        R{"Rev_Data", K::ReceiveBox, window, "", 1200, 2520, 8895, 315, 16}.withFont(song),
+        R{commands, K::Frame, window, "V2.0版本软件声光控制", 120, 3000, 9975, 3855, 17}.hidden(),
         {"Frame1", K::Frame, commands, "设备地址", 120, 360, 2295, 975, 25},
-        {"Txt_Adr_01", K::TextBox, "Frame1", "001", 120, 360, 615, 375, 27, F::Song12Bold},
-        {"VScroll_01", K::VScrollBar, "Frame1", "", 720, 360, 375, 375, 26, F::Default, true, true,
-         1, 254, 1},
-        {"Txt_Adr_02", K::TextBox, "Frame1", "002", 1200, 360, 615, 375, 28, F::Song12Bold},
-        {"VScroll_02", K::VScrollBar, "Frame1", "", 1800, 360, 375, 375, 29, F::Default, true, true,
-         1, 254, 1},
+        R{"Txt_Adr_01", K::TextBox, "Frame1", "001", 120, 360, 615, 375, 27}
+            .withFont(F::Song12Bold)
+            .centred(),
+        R{"VScroll_01", K::VScrollBar, "Frame1", "", 720, 360, 375, 375, 26}.range(1, 254, 1),
+        R{"Txt_Adr_02", K::TextBox, "Frame1", "002", 1200, 360, 615, 375, 28}
+            .withFont(F::Song12Bold)
+            .centred(),
+        R{"VScroll_02", K::VScrollBar, "Frame1", "", 1800, 360, 375, 375, 29}.range(1, 254, 1),
         {"Frame3", K::Frame, commands, "设备波特率选择", 2520, 360, 7335, 975, 61},
     };
 
+    // 9600 is selected at start.
+    const int selectedAtStart = 3;
     struct Option {
         const char *caption;
         int left, width, tab;
@@ -51,18 +60,29 @@ std::vector<ControlRow> buildTable()
                               {"57600", 5040, 855, 75}, {"115200", 5880, 855, 76}};
     for (int k = 0; k < 8; ++k) {
         const Option &o = options[k];
-        t.push_back({indexedName("Txt_Opt", k), K::OptionButton, "Frame3", o.caption, o.left, 480,
-                     o.width, 255, o.tab});
+        R option{indexedName("Txt_Opt", k),
+                 K::OptionButton,
+                 "Frame3",
+                 o.caption,
+                 o.left,
+                 480,
+                 o.width,
+                 255,
+                 o.tab};
+        t.push_back(k == selectedAtStart ? std::move(option).selected() : std::move(option));
     }
 
     t.push_back({"Frame2", K::Frame, commands, "设备ID", 120, 1440, 9735, 1095, 30});
     const int idColumns[15] = {240,  870,  1485, 2115, 2745, 3360, 3990, 4620,
                                5235, 5865, 6495, 7110, 7740, 8370, 9000};
     for (int k = 1; k <= 15; ++k) {
-        t.push_back({indexedName("Txt_ID", k), K::TextBox, "Frame2", "1", idColumns[k - 1], 240,
-                     550, 375, 29 + 2 * k, F::Song12Bold});
-        t.push_back({indexedName("VS_ID", k), K::VScrollBar, "Frame2", "", idColumns[k - 1], 600,
-                     550, 375, 30 + 2 * k, F::Default, true, true, 0, 9, 1});
+        t.push_back(R{indexedName("Txt_ID", k), K::TextBox, "Frame2", "1", idColumns[k - 1], 240,
+                      550, 375, 29 + 2 * k}
+                        .withFont(F::Song12Bold)
+                        .centred());
+        t.push_back(R{indexedName("VS_ID", k), K::VScrollBar, "Frame2", "", idColumns[k - 1], 600,
+                      550, 375, 30 + 2 * k}
+                        .range(0, 9, 1));
     }
 
     struct Button {

@@ -1,15 +1,19 @@
 // The window's controls as data: one row per control, positions in twips.
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace ui {
 
+// Buttons, option buttons, lists and scroll bars show the design's hand cursor.
 enum class Kind {
     Frame,         // QGroupBox
     Label,         // QLabel
     DropDownList,  // QComboBox, not editable
+    PortList,      // PortList: a drop-down list that says when it is about to open
     PushButton,    // QPushButton
     PictureButton, // QPushButton painted with a picture above its caption
     TextBox,       // TextBox: single line, read-only
@@ -26,6 +30,9 @@ enum class FontStyle {
 
 constexpr int kTwipsPerPixel = 15;
 
+// Everything the window needs to know about one control. The first fields
+// are given for every row; the rest have the common value and are changed by
+// the setters below, so a row says by name what is special about it.
 struct ControlRow {
     QString name; // objectName; array members carry their index, "Txt_Opt(3)"
     Kind kind;
@@ -34,10 +41,51 @@ struct ControlRow {
     int left, top, width, height; // twips, from the container's top-left corner
     int tab;                      // place in the keyboard order
     FontStyle font = FontStyle::Default;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter; // of a text box's text
+    QColor textColour = {};                                     // invalid: the palette's
     bool enabled = true;
     bool visible = true;
+    bool checked = false; // option buttons only
     // Scroll bars only.
     int minimum = 0, maximum = 0, value = 0;
+
+    ControlRow withFont(FontStyle style) &&
+    {
+        font = style;
+        return std::move(*this);
+    }
+    ControlRow centred() &&
+    {
+        alignment = Qt::AlignCenter;
+        return std::move(*this);
+    }
+    ControlRow coloured(QColor colour) &&
+    {
+        textColour = colour;
+        return std::move(*this);
+    }
+    ControlRow disabled() &&
+    {
+        enabled = false;
+        return std::move(*this);
+    }
+    ControlRow hidden() &&
+    {
+        visible = false;
+        return std::move(*this);
+    }
+    ControlRow selected() &&
+    {
+        checked = true;
+        return std::move(*this);
+    }
+    ControlRow range(int low, int high, int start) &&
+    {
+        minimum = low;
+        maximum = high;
+        value = start;
+        return std::move(*this);
+    }
 };
 
 // Every control of the window, containers before their contents.

@@ -39,9 +39,9 @@ QWidget *createControl(const ControlRow &row, QWidget *container)
     case Kind::Label:
         return new QLabel(row.caption, container);
     case Kind::DropDownList:
-        if (row.name == QLatin1String("Combo_CKH"))
-            return withListStyle(new PortList(container));
         return withListStyle(new QComboBox(container));
+    case Kind::PortList:
+        return withListStyle(new PortList(container));
     case Kind::PushButton:
         return new QPushButton(row.caption, container);
     case Kind::PictureButton: {
@@ -56,8 +56,11 @@ QWidget *createControl(const ControlRow &row, QWidget *container)
     }
     case Kind::ReceiveBox:
         return new ReceiveBox(container);
-    case Kind::OptionButton:
-        return new QRadioButton(row.caption, container);
+    case Kind::OptionButton: {
+        auto *option = new QRadioButton(row.caption, container);
+        option->setChecked(row.checked);
+        return option;
+    }
     case Kind::VScrollBar: {
         auto *bar = new QScrollBar(Qt::Vertical, container);
         bar->setRange(row.minimum, row.maximum);
@@ -81,11 +84,6 @@ template<typename T> T *child(QWidget *root, const QString &name)
     T *w = root->findChild<T *>(name);
     Q_ASSERT_X(w, "MainWindow", qPrintable(name));
     return w;
-}
-
-std::string toStd(const QString &text)
-{
-    return text.toStdString();
 }
 
 } // namespace
@@ -157,7 +155,6 @@ void MainWindow::buildControls()
         c.V2_Cmd[k] = child<QPushButton>(this, indexedName("V2_Cmd", k));
     c.Comm_Exit = child<PictureButton>(this, QStringLiteral("Comm_Exit"));
 
-    c.Txt_Opt[3]->setChecked(true);
     c.Label8->adjustSize();
     c.Combo_TZW->setFocus();
 }
@@ -224,27 +221,21 @@ void MainWindow::centreOnScreen()
 
 void MainWindow::setPortStateText(const QString &text)
 {
-    m_controls.Label8->setText(text);
-    m_controls.Label8->adjustSize();
+    ui::setPortStateText(m_controls, text);
 }
 
 // ---- Port --------------------------------------------------------------
 
 void MainWindow::Comm_Close()
 {
-    Controls &c = m_controls;
     if (m_comm.portOpen())
         m_comm.closePort();
-    for (QComboBox *list : {c.Combo_CKH, c.Combo_BTL, c.Combo_SJW, c.Combo_TZW})
-        list->setEnabled(true);
-    setPortStateText(texts::kPortClosed);
-    c.Com_Open->setEnabled(true);
-    c.Com_Close->setEnabled(false);
+    showClosedState(m_controls);
 }
 
 void MainWindow::Com_Open_Click()
 {
-    Pro_Pub::Comm_Open(*this);
+    Pro_Pub::Comm_Open(m_controls, m_comm, *m_prompter, this);
 }
 
 void MainWindow::Com_Close_Click()
@@ -327,7 +318,7 @@ void MainWindow::clearTexts()
 
 std::optional<std::uint8_t> MainWindow::currentAddress() const
 {
-    return protocol::byteFromDecimalText(toStd(m_controls.Txt_Adr_01->text()));
+    return protocol::byteFromDecimalText(m_controls.Txt_Adr_01->text().toStdString());
 }
 
 int MainWindow::selectedBaudCode() const
@@ -369,7 +360,7 @@ void MainWindow::V2_Cmd_Click(std::int16_t index)
         protocol::IdDigits id{};
         for (int k = 1; k <= 15; ++k) {
             digits << c.Txt_ID[k]->text();
-            const auto digit = protocol::digitFromText(toStd(c.Txt_ID[k]->text()));
+            const auto digit = protocol::digitFromText(c.Txt_ID[k]->text().toStdString());
             if (!digit)
                 return;
             id[k - 1] = *digit;
@@ -385,7 +376,7 @@ void MainWindow::V2_Cmd_Click(std::int16_t index)
                 this, texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
             return;
         const auto address = currentAddress();
-        const auto next = protocol::byteFromDecimalText(toStd(c.Txt_Adr_02->text()));
+        const auto next = protocol::byteFromDecimalText(c.Txt_Adr_02->text().toStdString());
         if (address && next)
             sendFrame(protocol::writeAddressFrame(*address, *next));
         return;
@@ -437,16 +428,16 @@ void MainWindow::crc16(const protocol::Bytes &cmdstring, std::int16_t j)
 
 void MainWindow::Comm_Send()
 {
-    const auto bytes = protocol::parseHexPairs(toStd(m_controls.Txt_Send->text()));
+    const auto bytes = protocol::parseHexPairs(m_controls.Txt_Send->text().toStdString());
     if (!bytes)
         return;
     m_comm.output(QByteArray(reinterpret_cast<const char *>(bytes->data()),
                              static_cast<qsizetype>(bytes->size())));
 }
 
-void MainWindow::MSComm1_OnComm()
+void MainWindow::MSComm1_OnComm(int event)
 {
-    if (m_comm.commEvent() != serial::kEvReceive)
+    if (event != serial::kEvReceive)
         return;
     // A lone byte waits for company: it is taken, first, by the next event
     // that finds more.

@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "protocol/commands.h"
 #include "serial/serialcontrol.h"
+#include "ui/portstate.h"
 #include "ui/prompter.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -27,17 +26,9 @@ class ReceiveBox;
 class TextBox;
 
 // The controls by name, for the handlers and the shared routines.
-struct Controls {
-    QComboBox *Combo_CKH = nullptr;
-    QComboBox *Combo_BTL = nullptr;
-    QComboBox *Combo_SJW = nullptr;
-    QComboBox *Combo_TZW = nullptr;
-    QLabel *Label8 = nullptr;
-    QPushButton *Com_Open = nullptr;
-    QPushButton *Com_Close = nullptr;
+struct Controls : PortControls {
     TextBox *Txt_Send = nullptr;
     ReceiveBox *Rev_Data = nullptr;
-    QGroupBox *Frm_Cmd_02 = nullptr;
     TextBox *Txt_Adr_01 = nullptr;
     TextBox *Txt_Adr_02 = nullptr;
     QScrollBar *VScroll_01 = nullptr;
@@ -66,13 +57,6 @@ public:
     // send text. j = -1 covers nothing.
     void crc16(const protocol::Bytes &cmdstring, std::int16_t j);
 
-    Controls &controls() { return m_controls; }
-    serial::SerialControl &MSComm1() { return m_comm; }
-    Prompter &prompter() { return *m_prompter; }
-
-    // What ending the program does; quits the event loop unless replaced.
-    void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
-
     // Places the window in the middle of its screen's free area.
     void centreOnScreen();
 
@@ -81,6 +65,13 @@ public:
     // Works out each port entry's tooltip again: the device it opens now and
     // its state. Done each time the list opens.
     void refreshPortTooltips();
+
+    // For tests and tools only: the controls and the serial control by
+    // name, and what ending the program does (it quits the event loop
+    // unless replaced).
+    Controls &controls() { return m_controls; }
+    serial::SerialControl &MSComm1() { return m_comm; }
+    void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -96,7 +87,7 @@ private:
     void Com_Open_Click();
     void Com_Close_Click();
     void Comm_Exit_Click();
-    void MSComm1_OnComm();
+    void MSComm1_OnComm(int event);
     void MSComm1_PortLost(int errorNumber);
     void VScroll_01_Change();
     void VScroll_02_Change();

@@ -2,15 +2,31 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPushButton>
 
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
-#include "ui/mainwindow.h"
+#include "serial/serialcontrol.h"
+#include "ui/portstate.h"
 #include "ui/prompter.h"
 #include "ui/texts.h"
 
 namespace Pro_Pub {
+namespace {
+
+// Baud rate, ",n,", data bits, ",", stop bits: the list texts as they stand.
+QString settingsText(const ui::PortControls &c)
+{
+    return c.Combo_BTL->currentText() + QStringLiteral(",n,") + c.Combo_SJW->currentText()
+        + QStringLiteral(",") + c.Combo_TZW->currentText();
+}
+
+// "COM12" gives 12.
+std::int16_t portNumber(const ui::PortControls &c)
+{
+    return c.Combo_CKH->currentText().trimmed().mid(3).toShort();
+}
+
+} // namespace
 
 QString Dec_Hex(std::int32_t n)
 {
@@ -22,35 +38,23 @@ QString Dec_Hex2(std::int32_t n)
     return QString::fromStdString(protocol::hexPair(n));
 }
 
-void Comm_Open(ui::MainWindow &main)
+void Comm_Open(const ui::PortControls &c, serial::SerialControl &comm, ui::Prompter &prompter,
+               QWidget *window)
 {
-    ui::Controls &c = main.controls();
-    serial::SerialControl &comm = main.MSComm1();
-
-    const QString settings = c.Combo_BTL->currentText() + QStringLiteral(",n,")
-        + c.Combo_SJW->currentText() + QStringLiteral(",") + c.Combo_TZW->currentText();
-    comm.setSettings(settings);
+    comm.setSettings(settingsText(c));
     if (comm.portOpen())
         comm.closePort();
-    comm.setCommPort(c.Combo_CKH->currentText().trimmed().mid(3).toShort());
+    comm.setCommPort(portNumber(c));
     comm.setHandshaking(serial::kHandshakeNone);
-    for (QComboBox *list : {c.Combo_CKH, c.Combo_BTL, c.Combo_SJW, c.Combo_TZW})
-        list->setEnabled(false);
+    ui::setSettingsListsEnabled(c, false);
 
     if (const int error = comm.openPort(); error != serial::err::kNone) {
-        main.prompter().serialError(&main, ui::texts::serialErrorMessage(error));
-        for (QComboBox *list : {c.Combo_CKH, c.Combo_BTL, c.Combo_SJW, c.Combo_TZW})
-            list->setEnabled(true);
-        main.setPortStateText(ui::texts::kPortClosed);
-        c.Com_Open->setEnabled(true);
-        c.Com_Close->setEnabled(false);
+        prompter.serialError(window, ui::texts::serialErrorMessage(error));
+        ui::showClosedState(c);
         c.Frm_Cmd_02->setVisible(false);
         return;
     }
-    main.setPortStateText(ui::texts::kPortOpened);
-    c.Com_Open->setEnabled(false);
-    c.Com_Close->setEnabled(true);
-    c.Frm_Cmd_02->setVisible(true);
+    ui::showOpenState(c);
 }
 
 } // namespace Pro_Pub

@@ -4,9 +4,16 @@
 #include <QString>
 #include <cstdint>
 
-namespace ui {
-class MainWindow;
+class QWidget;
+
+namespace serial {
+class SerialControl;
 }
+
+namespace ui {
+class Prompter;
+struct PortControls;
+} // namespace ui
 
 namespace Pro_Pub {
 
@@ -15,8 +22,10 @@ QString Dec_Hex(std::int32_t n);
 // Exactly two hex digits: the last two of "00" + Dec_Hex(n).
 QString Dec_Hex2(std::int32_t n);
 
-// Applies the chosen line settings and port to the serial control and opens
-// it; on failure tells the operator why and shows the closed state again.
-void Comm_Open(ui::MainWindow &main);
+// Applies the line settings and port the lists show to the serial control and
+// opens it; on failure tells the operator why, in a box over window, and
+// shows the closed state again.
+void Comm_Open(const ui::PortControls &controls, serial::SerialControl &comm,
+               ui::Prompter &prompter, QWidget *window);
 
 } // namespace Pro_Pub

@@ -2,15 +2,16 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "ui/texts.h"
 
 namespace ui {
 
-std::unique_ptr<QMessageBox> makeConfirmBox(QWidget *parent, const QString &message)
+QMessageBox *makeConfirmBox(QWidget *parent, const QString &message)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, texts::kConfirmTitle, message,
-                                             QMessageBox::Yes | QMessageBox::No, parent);
+    auto *box = new QMessageBox(QMessageBox::Question, texts::kConfirmTitle, message,
+                                QMessageBox::Yes | QMessageBox::No, parent);
     box->setDefaultButton(QMessageBox::Yes);
     // Chinese whatever translations are installed.
     box->button(QMessageBox::Yes)->setText(texts::kYes);
@@ -19,23 +20,35 @@ std::unique_ptr<QMessageBox> makeConfirmBox(QWidget *parent, const QString &mess
     return box;
 }
 
-std::unique_ptr<QMessageBox> makeSerialErrorBox(QWidget *parent, const QString &message)
+QMessageBox *makeSerialErrorBox(QWidget *parent, const QString &message)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, texts::kSerialErrorTitle,
-                                             message, QMessageBox::Ok, parent);
+    auto *box = new QMessageBox(QMessageBox::Critical, texts::kSerialErrorTitle, message,
+                                QMessageBox::Ok, parent);
     box->button(QMessageBox::Ok)->setText(texts::kOk);
     box->setWindowModality(Qt::ApplicationModal);
     return box;
 }
 
+namespace {
+// Runs a modal box, then deletes it, unless its parent was closed and took
+// the box with it while it ran.
+int runOnce(QMessageBox *box)
+{
+    const QPointer<QMessageBox> guard(box);
+    const int answer = box->exec();
+    delete guard.data();
+    return answer;
+}
+} // namespace
+
 bool MessageBoxPrompter::confirm(QWidget *parent, const QString &message)
 {
-    return makeConfirmBox(parent, message)->exec() == QMessageBox::Yes;
+    return runOnce(makeConfirmBox(parent, message)) == QMessageBox::Yes;
 }
 
 void MessageBoxPrompter::serialError(QWidget *parent, const QString &message)
 {
-    makeSerialErrorBox(parent, message)->exec();
+    runOnce(makeSerialErrorBox(parent, message));
 }
 
 } // namespace ui

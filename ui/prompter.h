@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 
 class QMessageBox;
 class QWidget;
@@ -28,8 +27,9 @@ public:
     void serialError(QWidget *parent, const QString &message) override;
 };
 
-// The boxes MessageBoxPrompter shows, built but not yet shown.
-std::unique_ptr<QMessageBox> makeConfirmBox(QWidget *parent, const QString &message);
-std::unique_ptr<QMessageBox> makeSerialErrorBox(QWidget *parent, const QString &message);
+// The boxes MessageBoxPrompter shows, built but not yet shown. A box has one
+// owner: its parent, or the caller when there is none.
+QMessageBox *makeConfirmBox(QWidget *parent, const QString &message);
+QMessageBox *makeSerialErrorBox(QWidget *parent, const QString &message);
 
 } // namespace ui

@@ -3,10 +3,11 @@
 // copy, select all), but one that holds any amount of text and never drops
 // any. The text only ever grows at its end until it is cleared.
 //
-// The text is kept as one byte per character (the hex digits are ASCII), in
-// fixed-size chunks that are never moved once filled, and only the part in
-// view is laid out and painted, so an append costs the same whether the box
-// holds a hundred characters or ten million.
+// The text is kept by a ReceiveText and measured by a LineGeometry, and only
+// the part in view is painted, so an append costs the same whether the box
+// holds a hundred characters or ten million. This class is the widget:
+// caret, selection, scrolling and painting in receivebox.cpp; the operator's
+// keys, mouse, menu and focus in receiveboxinput.cpp.
 //
 // Caret and view while text arrives:
 //  - caret at the end: it stays at the end and the view scrolls with it; a
@@ -25,13 +26,12 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <array>
-#include <memory>
-#include <utility>
-#include <vector>
 
 #include "ui/caretblink.h"
+#include "ui/linegeometry.h"
+#include "ui/receivetext.h"
 
+class QKeyEvent;
 class QMenu;
 class QPainter;
 class QStyleOptionFrame;
@@ -52,10 +52,10 @@ public:
     // Appends text at the end, one character per byte (Latin-1).
     void append(QByteArrayView ascii);
     void clearText();
-    QString wholeText() const;
+    QString wholeText() const { return m_text.toString(); }
     // The text, one byte per character.
-    QByteArray bytes() const { return slice(0, m_length); }
-    qsizetype length() const { return m_length; }
+    QByteArray bytes() const { return m_text.slice(0, m_text.length()); }
+    qsizetype length() const { return m_text.length(); }
     bool isReadOnly() const { return true; }
 
     // Caret positions are character boundaries, 0 to length().
@@ -109,36 +109,7 @@ protected:
     void initStyleOption(QStyleOptionFrame *option) const;
 
 private:
-    // Text geometry, in 1/64 px as the text engine keeps it. A character's
-    // advance comes from per-font tables (see Metrics); the x of every
-    // kBlock-th character is kept, so any x is at most kBlock additions away
-    // and any point a binary search plus kBlock additions.
-    struct Metrics;
-    static constexpr qsizetype kBlock = 256;
-    // Storage: appending never moves what is held, so no append has to copy
-    // megabytes of earlier text. A multiple of kBlock.
-    static constexpr int kChunkBits = 20;
-    static constexpr qsizetype kChunk = qsizetype(1) << kChunkBits;
-    unsigned char at(qsizetype index) const
-    {
-        return static_cast<unsigned char>(m_chunks[static_cast<std::size_t>(index >> kChunkBits)]
-                                              .constData()[index & (kChunk - 1)]);
-    }
-    QByteArray slice(qsizetype start, qsizetype length) const;
-    void store(QByteArrayView ascii);
-    // The advance of character c followed by next (-1: nothing follows).
-    qint64 advanceOf(unsigned char c, int next) const;
-    void measureFont();
-    qint64 advanceAt(qsizetype index) const;
-    void extendLayout(qsizetype from);
-    void rebuildLayout();
-    qint64 unitsAt(qsizetype position) const;
-    qreal xAt(qsizetype position) const { return unitsAt(position) / 64.0; }
-    // Nearest boundary to x (text coordinates, px).
-    qsizetype boundaryNearX(qreal x) const;
-    // The character whose box holds x (text coordinates, 1/64 px), clamped
-    // to the text.
-    qsizetype characterAtUnits(qint64 x) const;
+    qreal xAt(qsizetype position) const { return m_geometry.xAt(position); }
 
     // Where the text line sits inside the frame, from the style.
     void updateLineGeometry();
@@ -148,28 +119,18 @@ private:
 
     void moveCursor(qsizetype position, bool mark);
     void setSelectionRange(qsizetype anchor, qsizetype cursor);
-    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
-    qsizetype nextWordBoundary(qsizetype position) const;
-    qsizetype previousWordBoundary(qsizetype position) const;
+    // Acts on a key the box owns; false for any other key.
+    bool actOnKey(QKeyEvent *event);
     void copyToSelectionClipboard() const;
 
     void restartBlink();
     void scheduleRepaint();
     void paintText(QPainter &painter);
 
-    std::vector<QByteArray> m_chunks; // each reserved to kChunk, filled in order
-    qsizetype m_length = 0;
+    ReceiveText m_text;
+    LineGeometry m_geometry{m_text};
     qsizetype m_cursor = 0;
     qsizetype m_anchor = 0;
-
-    // Valid whenever there is text.
-    std::unique_ptr<Metrics> m_metrics;
-    bool m_measured = false;
-    // Digits take the widths they have next to letters once any letter is
-    // in the text; in digits-only text they have their own.
-    bool m_hasLetter = false;
-    std::vector<qint64> m_blockX; // x of character k * kBlock
-    qint64 m_width = 0;           // of the whole text
 
     QRect m_contentRect; // clip: inside the frame
     QRect m_lineRect;    // the text line: contentRect less the side margins

@@ -13,7 +13,7 @@ class TextBox : public QLineEdit
     Q_OBJECT
 public:
     explicit TextBox(QWidget *parent = nullptr);
-    // Where the caret is drawn.
+    // For tests only: where the caret is drawn.
     QRect caretRect() const { return cursorRect(); }
 
 protected:

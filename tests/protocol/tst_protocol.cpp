@@ -125,23 +125,30 @@ void TestProtocol::crc_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("crc");
-    QTest::newRow("check value 123456789") << QByteArray("123456789") << 0x4B37;
-    QTest::newRow("nothing covered") << QByteArray() << 0xFFFF;
+    QTest::addColumn<QByteArray>("onLine"); // the two checksum bytes, in line order
+    QTest::newRow("check value 123456789")
+        << QByteArray("123456789") << 0x4B37 << QByteArray::fromHex("374B");
+    QTest::newRow("nothing covered") << QByteArray() << 0xFFFF << QByteArray::fromHex("FFFF");
     QTest::newRow("read holding 01 03 00 0A 00 02")
-        << QByteArray::fromHex("0103000A0002") << 0x09E4;
+        << QByteArray::fromHex("0103000A0002") << 0x09E4 << QByteArray::fromHex("E409");
     QTest::newRow("read holding 01 03 00 00 00 0A")
-        << QByteArray::fromHex("01030000000A") << 0xCDC5;
-    QTest::newRow("mode off") << QByteArray::fromHex("0110001A000100") << 0xD80F;
-    QTest::newRow("read address") << QByteArray::fromHex("010900400001") << 0xDF1D;
+        << QByteArray::fromHex("01030000000A") << 0xCDC5 << QByteArray::fromHex("C5CD");
+    QTest::newRow("mode off") << QByteArray::fromHex("0110001A000100") << 0xD80F
+                              << QByteArray::fromHex("0FD8");
+    QTest::newRow("read address") << QByteArray::fromHex("010900400001") << 0xDF1D
+                                  << QByteArray::fromHex("1DDF");
 }
 
 void TestProtocol::crc()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, crc);
+    QFETCH(QByteArray, onLine);
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-    QCOMPARE(int(crc16Modbus(data, bytes.size())), crc);
-    QCOMPARE(int(crcLowByte(crc16Modbus(data, bytes.size()))), crc & 0xFF);
+    const std::uint16_t sum = crc16Modbus(data, bytes.size());
+    QCOMPARE(int(sum), crc);
+    QCOMPARE(int(crcLowByte(sum)), int(static_cast<unsigned char>(onLine[0])));
+    QCOMPARE(int(crcHighByte(sum)), int(static_cast<unsigned char>(onLine[1])));
 }
 
 void TestProtocol::frames_data()
@@ -180,18 +187,25 @@ void TestProtocol::maintenance_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("text");
-    QTest::newRow("read parameters") << int(Maintenance::ReadParameters) << "A00AAA0A";
-    QTest::newRow("restore defaults") << int(Maintenance::RestoreDefaults) << "A00ABB0A";
-    QTest::newRow("reset") << int(Maintenance::Reset) << "A00ACC0A";
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("read parameters")
+        << int(Maintenance::ReadParameters) << "A00AAA0A" << QByteArray("\xA0\x0A\xAA\x0A", 4);
+    QTest::newRow("restore defaults")
+        << int(Maintenance::RestoreDefaults) << "A00ABB0A" << QByteArray("\xA0\x0A\xBB\x0A", 4);
+    QTest::newRow("reset") << int(Maintenance::Reset) << "A00ACC0A"
+                           << QByteArray("\xA0\x0A\xCC\x0A", 4);
 }
 
 void TestProtocol::maintenance()
 {
     QFETCH(int, command);
     QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
     const auto m = static_cast<Maintenance>(command);
     QCOMPARE(QString::fromStdString(maintenanceText(m)), text);
-    QCOMPARE(hexOf(maintenanceBytes(m)), text);
+    const Bytes made = maintenanceBytes(m);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(made.data()), qsizetype(made.size())),
+             bytes);
 }
 
 void TestProtocol::decimalFields_data()

@@ -15,18 +15,13 @@
 #include "serial/serialcontrol.h"
 #include "support/linefaults.h"
 #include "support/pty.h"
+#include "support/serialtest.h"
 
 using namespace serial;
+using testsupport::controlFor;
 using testsupport::randomBytes;
 
 namespace {
-// A control whose port numbers all map to the given device.
-std::unique_ptr<SerialControl> controlFor(const QString &device)
-{
-    auto comm = std::make_unique<SerialControl>();
-    comm->setResolver([device](int) { return device; });
-    return comm;
-}
 
 // Every descriptor this process has open, with what it refers to.
 QMap<int, QString> openDescriptors()
@@ -254,14 +249,12 @@ void TestFaults::hangUpInAFloodKeepsWhatCameInOrder()
     const double before = testsupport::cpuSeconds();
     pty.hangUp();
 
-    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
-    QCOMPARE(lost.at(0).at(0).toInt(), err::kPortLost);
-    QVERIFY(!comm->portOpen());
-    QCOMPARE(descriptorsOn(pty), 0);
-    testsupport::spin(500);
+    testsupport::verifyLostOnceThenQuiet(lost, *comm, 2000, 500);
+    if (QTest::currentTestFailed())
+        return;
     const double used = testsupport::cpuSeconds() - before;
     QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
-    QCOMPARE(lost.count(), 1);
+    QCOMPARE(descriptorsOn(pty), 0);
     QVERIFY(comm->input().isEmpty());
 
     const qsizetype got = in.bytes.size();
@@ -312,12 +305,11 @@ void TestFaults::writeAfterTheFarEndVanishedLosesThePort()
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
     QVERIFY(!comm->output(QByteArray::fromHex("A00AAA0A")));
 
-    QCOMPARE(lost.count(), 1);
-    QCOMPARE(lost.at(0).at(0).toInt(), err::kPortLost);
-    QVERIFY(!comm->portOpen());
+    // Lost by the write itself, at once.
+    testsupport::verifyLostOnceThenQuiet(lost, *comm, 0, 200);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(descriptorsOn(pty), 0);
-    testsupport::spin(200);
-    QCOMPARE(lost.count(), 1);
     // Nothing was reported as handed to the line or as sent.
     QCOMPARE(queued.count(), 0);
     QCOMPARE(sentEvents, 0);

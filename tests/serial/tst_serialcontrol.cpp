@@ -9,20 +9,13 @@
 #include <unistd.h>
 
 #include "serial/errornumbers.h"
+#include "serial/linesettings.h"
 #include "serial/serialcontrol.h"
 #include "support/pty.h"
+#include "support/serialtest.h"
 
 using namespace serial;
-
-namespace {
-// A control whose port numbers all map to the given device.
-std::unique_ptr<SerialControl> controlFor(const QString &device)
-{
-    auto comm = std::make_unique<SerialControl>();
-    comm->setResolver([device](int) { return device; });
-    return comm;
-}
-} // namespace
+using testsupport::controlFor;
 
 class TestSerialControl : public QObject
 {
@@ -31,6 +24,8 @@ private slots:
     void settingsReachTheLine_data();
     void settingsReachTheLine();
     void unreadableSettingsAreRefused();
+    void settingsAsParsedAndOpened_data();
+    void settingsAsParsedAndOpened();
     void openFailures_data();
     void openFailures();
     void nonTerminalIsNeverOpened();
@@ -40,6 +35,7 @@ private slots:
     void errorNumbers();
     void outputIsOneExactWrite();
     void hangUpLosesThePortOnceAndGoesQuiet();
+    void vanishedNodeLosesThePortOnce();
     void closeReleasesTheLock();
 };
 
@@ -73,6 +69,7 @@ void TestSerialControl::settingsReachTheLine()
     QVERIFY(!(t.c_iflag & (IXON | IXOFF)));
     comm->closePort();
     QVERIFY(!comm->portOpen());
+    QCOMPARE(comm->deviceName(), QString());
 }
 
 void TestSerialControl::unreadableSettingsAreRefused()
@@ -84,6 +81,52 @@ void TestSerialControl::unreadableSettingsAreRefused()
     QCOMPARE(comm.settings(), QString("9600,n,8,1"));
     QVERIFY(comm.setSettings("57600,e,7,2"));
     QCOMPARE(comm.settings(), QString("57600,e,7,2"));
+}
+
+void TestSerialControl::settingsAsParsedAndOpened_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    // A pty reads back 8N1 whatever it was given, so the line's termios
+    // cannot show these; what was parsed and what the port was set to can.
+    QTest::newRow("9600,n,8,1") << "9600,n,8,1" << 9600 << int(QSerialPort::NoParity)
+                                << int(QSerialPort::Data8) << int(QSerialPort::OneStop);
+    QTest::newRow("19200,e,7,2") << "19200,e,7,2" << 19200 << int(QSerialPort::EvenParity)
+                                 << int(QSerialPort::Data7) << int(QSerialPort::TwoStop);
+    QTest::newRow("4800,O,5,1.5") << "4800,O,5,1.5" << 4800 << int(QSerialPort::OddParity)
+                                  << int(QSerialPort::Data5) << int(QSerialPort::OneAndHalfStop);
+    QTest::newRow("1200,m,6,1") << "1200,m,6,1" << 1200 << int(QSerialPort::MarkParity)
+                                << int(QSerialPort::Data6) << int(QSerialPort::OneStop);
+    QTest::newRow("57600,s,8,2") << "57600,s,8,2" << 57600 << int(QSerialPort::SpaceParity)
+                                 << int(QSerialPort::Data8) << int(QSerialPort::TwoStop);
+}
+
+void TestSerialControl::settingsAsParsedAndOpened()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, baud);
+    QFETCH(int, parity);
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    const auto parsed = LineSettings::parse(settings);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->baudRate, baud);
+    QCOMPARE(int(parsed->parity), parity);
+    QCOMPARE(int(parsed->dataBits), dataBits);
+    QCOMPARE(int(parsed->stopBits), stopBits);
+
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QVERIFY(comm->setSettings(settings));
+    QCOMPARE(comm->openPort(), err::kNone);
+    const LineSettings applied = comm->portSettings();
+    QCOMPARE(applied.baudRate, baud);
+    QCOMPARE(int(applied.parity), parity);
+    QCOMPARE(int(applied.dataBits), dataBits);
+    QCOMPARE(int(applied.stopBits), stopBits);
 }
 
 void TestSerialControl::openFailures_data()
@@ -216,17 +259,38 @@ void TestSerialControl::hangUpLosesThePortOnceAndGoesQuiet()
 
     const double before = testsupport::cpuSeconds();
     pty.hangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 1000);
-    QCOMPARE(lost.at(0).at(0).toInt(), err::kPortLost);
-    QVERIFY(!comm->portOpen());
-
     // A port left open after a hang-up spins at full speed until something
     // closes it; this one is closed at the first error and then idles.
-    testsupport::spin(500);
+    testsupport::verifyLostOnceThenQuiet(lost, *comm, 1000, 500);
+    if (QTest::currentTestFailed())
+        return;
     const double used = testsupport::cpuSeconds() - before;
     QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
-    QCOMPARE(lost.count(), 1);
     QVERIFY(events.count() < 5);
+}
+
+void TestSerialControl::vanishedNodeLosesThePortOnce()
+{
+    // Opened through a link, the control watches the link as well as the
+    // node it leads to: deleting the link is the name vanishing while the
+    // line itself stays up, which only the periodic check can notice.
+    testsupport::Pty pty;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("ttyLink"));
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    auto comm = controlFor(link);
+    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->deviceName(), pty.slavePath()); // the node, links followed
+    QSignalSpy lost(comm.get(), &SerialControl::portLost);
+    testsupport::spin(700);
+    QCOMPARE(lost.count(), 0); // the node is still there
+
+    QVERIFY(QFile::remove(link));
+    testsupport::verifyLostOnceThenQuiet(lost, *comm, 2000, 700);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(comm->deviceName(), QString());
 }
 
 void TestSerialControl::closeReleasesTheLock()

@@ -174,6 +174,8 @@ void TestSimCore::deviceAnswers_data()
     QTest::newRow("restore defaults") << hex("A00ABB0A") << hex("A00ABB0A");
     QTest::newRow("another address") << withChecksum(setModeFrame(2, Mode::Flash)) << Bytes{};
     QTest::newRow("unknown mode") << withChecksum(hex("0110001A000106")) << Bytes{};
+    QTest::newRow("new address 0") << withChecksum(writeAddressFrame(1, 0)) << Bytes{};
+    QTest::newRow("new address 255") << withChecksum(writeAddressFrame(1, 255)) << Bytes{};
     QTest::newRow("baud code 8") << withChecksum(hex("01080041000108")) << Bytes{};
     QTest::newRow("ID with a letter")
         << withChecksum(hex("01023000000F3132333435363738393031323334FF")) << Bytes{};

@@ -4,13 +4,12 @@
 
 #include <QByteArray>
 
-#include "linkedpty/linkedpty.h"
+#include "sim/pseudoterminal.h"
+#include "support/portlinks.h"
 
 namespace testsupport {
 
-using linkedpty::PortLinks;
-
-class Pty : public linkedpty::PseudoTerminal
+class Pty : public sim::PseudoTerminal
 {
 public:
     // Bytes from the far end of the line into the port.

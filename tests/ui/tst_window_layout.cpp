@@ -181,6 +181,8 @@ class TestWindowLayout : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void windowItself();
     void qtTextsAreChinese();
     void everyControlAsDesigned_data();
@@ -205,9 +207,21 @@ private:
 void TestWindowLayout::initTestCase()
 {
     ui::installApplicationLook(*qApp);
+}
+
+// A fresh window for every test, so that one test's failure cannot leave
+// state behind for the next.
+void TestWindowLayout::init()
+{
     m_window = std::make_unique<ui::MainWindow>(std::make_unique<RecordingPrompter>(m_log));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestWindowLayout::cleanup()
+{
+    m_window.reset();
+    m_log = {};
 }
 
 void TestWindowLayout::windowItself()
@@ -289,7 +303,6 @@ void TestWindowLayout::listsHoldTheirEntries()
     c.Combo_BTL->setFocus();
     QTest::keyClicks(c.Combo_BTL, "777");
     QVERIFY(rates.contains(c.Combo_BTL->currentText()));
-    c.Combo_BTL->setCurrentIndex(3);
 }
 
 void TestWindowLayout::tabWalksInTabPlaceOrder()
@@ -504,7 +517,6 @@ void TestWindowLayout::controlsStayPutOnResize()
     QTest::qWait(20);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(m_window->findChild<QWidget *>(it.key())->geometry(), it.value());
-    m_window->resize(680, 523);
 }
 
 void TestWindowLayout::nextFrameUsesTheDisplayedValues()

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "recordingprompter.h"
 #include "ui/mainwindow.h"
@@ -90,7 +91,8 @@ void TestWindowRoutines::serialErrorMessages()
 
 void TestWindowRoutines::confirmBox()
 {
-    auto box = ui::makeConfirmBox(nullptr, "  是否设备通信波特率改成【9600】");
+    const std::unique_ptr<QMessageBox> box(
+        ui::makeConfirmBox(nullptr, "  是否设备通信波特率改成【9600】"));
     QCOMPARE(box->windowTitle(), QString("询问"));
     QCOMPARE(box->text(), QString("  是否设备通信波特率改成【9600】"));
     QCOMPARE(box->icon(), QMessageBox::Question);
@@ -103,7 +105,8 @@ void TestWindowRoutines::confirmBox()
 
 void TestWindowRoutines::serialErrorBox()
 {
-    auto box = ui::makeSerialErrorBox(nullptr, "无效的串口号，请选择其它的端口号！");
+    const std::unique_ptr<QMessageBox> box(
+        ui::makeSerialErrorBox(nullptr, "无效的串口号，请选择其它的端口号！"));
     QCOMPARE(box->windowTitle(), QString("串口错误"));
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->buttons().size(), 1);

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
 
-#include "linkedpty/linkedpty.h"
+#include "sim/pseudoterminal.h"
+#include "support/portlinks.h"
 #include "serial/serialcontrol.h"
 #include "sim/simulator.h"
 #include "ui/appearance.h"
@@ -46,16 +48,18 @@ class PhotographingPrompter : public ui::Prompter
 public:
     bool confirm(QWidget *parent, const QString &message) override
     {
-        auto box = ui::makeConfirmBox(parent, message);
+        const QPointer<QMessageBox> box = ui::makeConfirmBox(parent, message);
         box->show();
-        save(box.get(), g_nextName);
+        save(box, g_nextName);
+        delete box.data();
         return true;
     }
     void serialError(QWidget *parent, const QString &message) override
     {
-        auto box = ui::makeSerialErrorBox(parent, message);
+        const QPointer<QMessageBox> box = ui::makeSerialErrorBox(parent, message);
         box->show();
-        save(box.get(), g_nextName);
+        save(box, g_nextName);
+        delete box.data();
     }
 };
 
@@ -63,14 +67,14 @@ public:
 
 int main(int argc, char *argv[])
 {
-    linkedpty::PortLinks links;
+    testsupport::PortLinks links;
 
     QApplication app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(g_out);
     ui::installApplicationLook(app);
 
-    linkedpty::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     links.link(1, pty.slavePath());
     links.link(3, QStringLiteral("/dev/null"));
 

@@ -1,13 +1,12 @@
 // A serial line without hardware: a pseudo-terminal whose master end plays the
-// device, and a private link directory that makes COMn open its slave end.
+// device. alarm-sim publishes its slave end as COMn; tests and tools hold the
+// master end to see exactly the bytes on the line.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 #include <termios.h>
 
-namespace linkedpty {
+namespace sim {
 
 class PseudoTerminal
 {
@@ -36,26 +35,4 @@ private:
     QString m_slavePath;
 };
 
-// A private runtime directory holding alarm-tester/ports, made the user's
-// runtime location (XDG_RUNTIME_DIR) for the lifetime of the object.
-class PortLinks
-{
-public:
-    PortLinks();
-    ~PortLinks();
-    PortLinks(const PortLinks &) = delete;
-    PortLinks &operator=(const PortLinks &) = delete;
-
-    bool isValid() const { return m_root.isValid(); }
-    QString directory() const { return m_ports; }
-    // Makes COMn point at target, replacing any link it had.
-    bool link(int port, const QString &target);
-
-private:
-    QTemporaryDir m_root;
-    QString m_ports;
-    QByteArray m_previous;
-    bool m_hadPrevious = false;
-};
-
-} // namespace linkedpty
+} // namespace sim
