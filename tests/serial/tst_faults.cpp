@@ -94,6 +94,19 @@ struct Received {
     }
 };
 
+// How often the control said that everything written has left, while this lives.
+struct SentEvents {
+    int count = 0;
+    QObject connection; // ends the connection with this object
+    explicit SentEvents(SerialControl &comm)
+    {
+        QObject::connect(&comm, &SerialControl::onComm, &connection, [this, &comm] {
+            if (comm.commEvent() == kEvSend)
+                ++count;
+        });
+    }
+};
+
 // A frame goes out to the far end whole, and bytes from the far end come in.
 void verifyLineWorks(SerialControl &comm, testsupport::Pty &pty, quint32 seed)
 {
@@ -326,11 +339,7 @@ void TestFaults::fullLineKeepsFramesQueued()
     QCOMPARE(comm->openPort(), err::kNone);
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
     QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
-    int sentEvents = 0;
-    connect(comm.get(), &SerialControl::onComm, this, [&] {
-        if (comm->commEvent() == kEvSend)
-            ++sentEvents;
-    });
+    SentEvents sent(*comm);
 
     // The far end reads nothing: write frames until the line holds what it
     // can and a few hundred more wait for room.
@@ -358,7 +367,7 @@ void TestFaults::fullLineKeepsFramesQueued()
     const int reported = queued.count();
     QVERIFY(reported < frames);
     QCOMPARE(reportedFrames(queued), stream.left(reported * frameSize));
-    QCOMPARE(sentEvents, 0);
+    QCOMPARE(sent.count, 0);
 
     switch (then) {
     case FarEnd::Resumes: {
@@ -367,7 +376,7 @@ void TestFaults::fullLineKeepsFramesQueued()
         QCOMPARE(got, stream);
         QTRY_COMPARE(queued.count(), frames);
         QCOMPARE(reportedFrames(queued), stream);
-        QVERIFY(sentEvents > 0);
+        QVERIFY(sent.count > 0);
         break;
     }
     case FarEnd::PortReopened: {
@@ -402,7 +411,7 @@ void TestFaults::fullLineKeepsFramesQueued()
         // A hung-up line may still take what waited (and lose it with the
         // line); what was reported is still each frame once, in order.
         QCOMPARE(reportedFrames(queued), stream.left(queued.count() * frameSize));
-        QCOMPARE(sentEvents, 0);
+        QCOMPARE(sent.count, 0);
         break;
     }
     }
@@ -427,11 +436,7 @@ void TestFaults::writeAfterTheFarEndVanishedLosesThePort()
     QCOMPARE(comm->openPort(), err::kNone);
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
     QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
-    int sentEvents = 0;
-    connect(comm.get(), &SerialControl::onComm, this, [&] {
-        if (comm->commEvent() == kEvSend)
-            ++sentEvents;
-    });
+    SentEvents sent(*comm);
 
     pty.hangUp();
     if (noticedFirst)
@@ -446,7 +451,7 @@ void TestFaults::writeAfterTheFarEndVanishedLosesThePort()
     QCOMPARE(lost.count(), 1);
     // Nothing was reported as handed to the line or as sent.
     QCOMPARE(queued.count(), 0);
-    QCOMPARE(sentEvents, 0);
+    QCOMPARE(sent.count, 0);
     QVERIFY(!comm->output("x"));
     QCOMPARE(lost.count(), 1);
 }
