@@ -162,8 +162,9 @@ void SerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
         if (!m_port.isOpen())
             break;
         // A line with no room for now is alive: QSerialPort keeps what it
-        // could not write and writes it when the line drains.
-        if (lineIsFull()) {
+        // could not write and writes it when the line drains. (A read that
+        // finds nothing after all is as harmless.)
+        if (wouldHaveBlocked()) {
             m_port.clearError();
             break;
         }
@@ -177,10 +178,10 @@ void SerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
     }
 }
 
-bool SerialControl::lineIsFull() const
+bool SerialControl::wouldHaveBlocked() const
 {
 #ifdef Q_OS_UNIX
-    // The write would have blocked (EAGAIN; QSerialPort reports it as a
+    // The call would have blocked (EAGAIN: QSerialPort reports it as a
     // resource error, like a hang-up, and keeps only the text), and the line
     // has not hung up meanwhile.
     if (m_port.errorString() != qt_error_string(EAGAIN))

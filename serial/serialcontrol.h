@@ -86,7 +86,7 @@ private:
     void onBytesWritten();
     void reportHandedOver();
     void onErrorOccurred(QSerialPort::SerialPortError error);
-    bool lineIsFull() const;
+    bool wouldHaveBlocked() const;
     void checkDevicePresent();
     void losePort(const QString &detail);
 
