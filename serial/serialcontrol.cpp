@@ -1,6 +1,10 @@
 #include "serial/serialcontrol.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -35,10 +39,7 @@ SerialControl::SerialControl(QObject *parent) : QObject(parent)
     m_presenceCheck.setInterval(kPresenceCheckMs);
 
     connect(&m_port, &QSerialPort::readyRead, this, [this] { raise(kEvReceive); });
-    connect(&m_port, &QSerialPort::bytesWritten, this, [this] {
-        if (m_port.bytesToWrite() == 0)
-            raise(kEvSend);
-    });
+    connect(&m_port, &QSerialPort::bytesWritten, this, &SerialControl::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialControl::onErrorOccurred);
     connect(&m_presenceCheck, &QTimer::timeout, this, &SerialControl::checkDevicePresent);
 }
@@ -114,31 +115,60 @@ bool SerialControl::openedWhatWasProbed(const NodeProbe &probe) const
 void SerialControl::closePort()
 {
     m_presenceCheck.stop();
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
+        // QSerialPort tells of bytes the line took only at its next turn; the
+        // frames they finish were sent all the same.
+        reportHandedOver();
         m_port.close();
+    }
     m_port.clearError();
     m_device.clear();
     m_named.clear();
+    m_unsent.clear();
+    m_unsentBytes = 0;
 }
 
 bool SerialControl::output(const QByteArray &bytes)
 {
     if (!m_port.isOpen())
         return false;
+    m_unsent.push_back(bytes);
+    m_unsentBytes += bytes.size();
     if (m_port.write(bytes) != bytes.size()) {
         if (m_port.isOpen())
             losePort(m_port.errorString());
         return false;
     }
     // QSerialPort only queues; hand the frame to the device now rather than
-    // after the repaint the click has caused. This does not block.
+    // after the repaint the click has caused. This does not block: what a
+    // full line cannot take stays queued.
     m_port.flush();
     // A device that has gone away refuses that first write: the error has
     // lost the port by now, and nothing was sent.
     if (!m_port.isOpen())
         return false;
-    emit outputQueued(bytes);
+    reportHandedOver();
     return true;
+}
+
+void SerialControl::onBytesWritten()
+{
+    reportHandedOver();
+    if (m_port.isOpen() && m_port.bytesToWrite() == 0)
+        raise(kEvSend);
+}
+
+void SerialControl::reportHandedOver()
+{
+    // The write buffer holds the tail of the unsent frames, so what of them
+    // is not in it is on the line. Worked out afresh each time round: a
+    // receiver of the signal may write or close.
+    while (!m_unsent.empty() && m_unsent.front().size() <= m_unsentBytes - m_port.bytesToWrite()) {
+        const QByteArray frame = std::move(m_unsent.front());
+        m_unsent.pop_front();
+        m_unsentBytes -= frame.size();
+        emit outputQueued(frame);
+    }
 }
 
 void SerialControl::raise(CommEvent event)
@@ -154,15 +184,38 @@ void SerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
+        if (!m_port.isOpen())
+            break;
+        // A line with no room for now is alive: QSerialPort keeps what it
+        // could not write and writes it when the line drains. (A read that
+        // finds nothing after all is as harmless.)
+        if (wouldHaveBlocked()) {
+            m_port.clearError();
+            break;
+        }
         // The device is gone (or reads hit end of file, which on a serial
         // line means the same). Left open, the port would report this again
         // and again at full speed.
-        if (m_port.isOpen())
-            losePort(m_port.errorString());
+        losePort(m_port.errorString());
         break;
     default:
         break;
     }
+}
+
+bool SerialControl::wouldHaveBlocked() const
+{
+#ifdef Q_OS_UNIX
+    // The call would have blocked (EAGAIN: QSerialPort reports it as a
+    // resource error, like a hang-up, and keeps only the text), and the line
+    // has not hung up meanwhile.
+    if (m_port.errorString() != qt_error_string(EAGAIN))
+        return false;
+    pollfd line{static_cast<int>(m_port.handle()), POLLOUT, 0};
+    return ::poll(&line, 1, 0) >= 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+#else
+    return false;
+#endif
 }
 
 void SerialControl::checkDevicePresent()

@@ -9,6 +9,7 @@
 #include <QSerialPort>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 
 #include "serial/linesettings.h"
@@ -59,8 +60,11 @@ public:
     [[nodiscard]] int openPort();
     void closePort();
 
-    // Queues all bytes for the line in one write. False when the port is not
-    // open or the write is refused; a refused write loses the port (portLost).
+    // Queues all bytes for the line in one write and hands them to the device
+    // at once. A line that has no room now (the far end is not reading, or
+    // flow control holds it) keeps them queued, in order, until it drains.
+    // False when the port is not open or the write is refused; a refused
+    // write loses the port (portLost), and with it whatever was still queued.
     bool output(const QByteArray &bytes);
     // Takes every waiting byte, oldest first.
     QByteArray input() { return m_port.readAll(); }
@@ -68,6 +72,7 @@ public:
 
     // The event being reported while onComm() is emitted; kEvNone otherwise.
     int commEvent() const { return m_commEvent; }
+    qint64 bytesToWriteDebug() const { return m_port.bytesToWrite(); }
 
     // For tests and tools only: another mapping of port numbers to devices,
     // the device the open port uses (empty while closed), and the line
@@ -82,8 +87,10 @@ public:
 signals:
     // Something happened on the open port: a CommEvent code.
     void onComm(int event);
-    // For tests and tools only: the bytes of one output() call, once handed
-    // to the line; not emitted for a write the line refused.
+    // For tests and tools only: the bytes of one output() call, once all of
+    // them are handed to the line (at once, or later when a full line
+    // drains), in output() order; never for bytes a refused write or a lost
+    // or closed port dropped.
     void outputQueued(const QByteArray &bytes);
     // The device went away while open. The port is already closed; this is
     // emitted once per loss.
@@ -92,11 +99,18 @@ signals:
 private:
     bool openedWhatWasProbed(const NodeProbe &probe) const;
     void raise(CommEvent event);
+    void onBytesWritten();
+    void reportHandedOver();
     void onErrorOccurred(QSerialPort::SerialPortError error);
+    bool wouldHaveBlocked() const;
     void checkDevicePresent();
     void losePort(const QString &detail);
 
     QSerialPort m_port;
+    // Frames of output() not yet wholly handed to the line, oldest first, and
+    // their bytes in all: the port's write buffer holds the last of them.
+    std::deque<QByteArray> m_unsent;
+    qint64 m_unsentBytes = 0;
     QTimer m_presenceCheck;
     Resolver m_resolver;
     QString m_device; // the node opened, links followed

@@ -3,13 +3,15 @@
 #include "protocol/hex.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <unistd.h>
 
 namespace sim {
 namespace {
-constexpr std::size_t kReadChunk = 4096;
+// Bytes of a run of skipped ones that its log line shows.
+constexpr std::size_t kSkipSample = 16;
 // Flood output is topped up only below this, so it cannot outrun the line.
 constexpr std::size_t kFloodLowWater = 4096;
 } // namespace
@@ -29,7 +31,14 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &Simulator::writeLine);
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(m_options.quietMs);
-    connect(&m_quiet, &QTimer::timeout, this, [this] { handle(m_reader.idle()); });
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        handle(m_reader.idle());
+        endSkipRun();
+    });
+    m_skipReport.setSingleShot(true);
+    m_skipReport.setInterval(kSkipReportMs);
+    connect(&m_skipReport, &QTimer::timeout, this, &Simulator::logSkipped);
+    m_lastSkipLine = std::chrono::steady_clock::now() - std::chrono::milliseconds(kSkipReportMs);
     m_splitPace.setInterval(2);
     connect(&m_splitPace, &QTimer::timeout, this, &Simulator::writeLine);
     if (m_options.flood)
@@ -39,23 +48,20 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
 
 void Simulator::readLine()
 {
+    // One read per turn, so that the replies get theirs even while the tool
+    // sends without pause.
     std::uint8_t chunk[kReadChunk];
-    for (;;) {
-        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-        if (n > 0) {
-            handle(m_reader.feed(chunk, static_cast<std::size_t>(n)));
-            if (m_hangUpPending)
-                return;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN)
-            break;
+    ssize_t n = 0;
+    do {
+        n = ::read(m_master, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        handle(m_reader.feed(chunk, static_cast<std::size_t>(n)));
+    } else if (n == 0 || errno != EAGAIN) {
         // EIO: no slave end is open. The simulator keeps one open itself, so
         // this only happens while the line is being torn down.
-        m_readNotifier->setEnabled(false);
-        break;
+        m_reading = false;
+        updateReadInterest();
     }
     if (m_reader.pending() > 0)
         m_quiet.start();
@@ -66,6 +72,11 @@ void Simulator::readLine()
 void Simulator::handle(const std::vector<Event> &events)
 {
     for (const Event &event : events) {
+        if (event.kind == Event::Kind::Skipped) {
+            noteSkipped(event.bytes);
+            continue;
+        }
+        endSkipRun();
         const Outcome outcome = m_device.handle(event);
         std::string line = outcome.log;
         if (!outcome.reply.empty()) {
@@ -83,12 +94,53 @@ void Simulator::handle(const std::vector<Event> &events)
             ++m_answered;
             if (m_options.hangupAfter > 0 && m_answered >= m_options.hangupAfter) {
                 m_hangUpPending = true;
-                m_readNotifier->setEnabled(false);
+                m_reading = false;
                 break;
             }
         }
     }
     updateWriteInterest();
+}
+
+void Simulator::noteSkipped(const Bytes &bytes)
+{
+    if (m_skipped.bytes == 0 && !m_skipReport.isActive())
+        m_skipReport.start();
+    if (!m_skipped.open || m_skipped.runs == 0)
+        ++m_skipped.runs;
+    m_skipped.open = true;
+    m_skipped.bytes += bytes.size();
+    const std::size_t take = std::min(bytes.size(), kSkipSample - m_skipped.sample.size());
+    m_skipped.sample.insert(m_skipped.sample.end(), bytes.begin(),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(take));
+}
+
+void Simulator::endSkipRun()
+{
+    m_skipped.open = false;
+    // Logged now, before what ended it, unless a line about skipped bytes
+    // went out a moment ago; then the timer logs it once that is long enough
+    // ago (it started with the tally, which began after that line).
+    const auto sinceLast = std::chrono::steady_clock::now() - m_lastSkipLine;
+    if (m_skipped.bytes > 0 && sinceLast >= std::chrono::milliseconds(kSkipReportMs))
+        logSkipped();
+}
+
+void Simulator::logSkipped()
+{
+    m_skipReport.stop();
+    if (m_skipped.bytes == 0)
+        return;
+    const std::string count = std::to_string(m_skipped.bytes);
+    const std::string runs = std::to_string(m_skipped.runs);
+    const bool several = m_skipped.runs > 1;
+    std::string line = "丢弃 " + count + " 字节" + (several ? "（" + runs + " 段）" : "")
+        + " / skipped " + count + (m_skipped.bytes == 1 ? " byte" : " bytes")
+        + (several ? " in " + runs + " runs" : "") + ": " + protocol::hexBytes(m_skipped.sample)
+        + (m_skipped.bytes > kSkipSample ? "…" : "");
+    m_skipped = SkipTally{{}, 0, {}, m_skipped.open};
+    m_lastSkipLine = std::chrono::steady_clock::now();
+    log(line);
 }
 
 void Simulator::queue(const Bytes &bytes)
@@ -131,6 +183,7 @@ void Simulator::writeLine()
 
 void Simulator::updateWriteInterest()
 {
+    updateReadInterest();
     const bool pending = m_outStart < m_out.size();
     if (!pending && m_hangUpPending) {
         m_hangUpPending = false;
@@ -152,6 +205,11 @@ void Simulator::updateWriteInterest()
         return;
     }
     m_writeNotifier->setEnabled(pending || (m_options.flood && !m_hangUpPending));
+}
+
+void Simulator::updateReadInterest()
+{
+    m_readNotifier->setEnabled(m_reading && queuedReplyBytes() < kReplyQueueLimit);
 }
 
 void Simulator::log(const std::string &line)

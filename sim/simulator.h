@@ -1,5 +1,10 @@
 // The virtual alarm on the master end of a pseudo-terminal: reads what the
 // tool sends, answers as the device state says, and logs a line per frame.
+// Reading and answering take turns: one read per turn of the event loop, and
+// no reading at all while the replies owed fill the reply queue, so a tool
+// that floods it without reading the answers is pushed back, as a device's
+// line would push back. Runs of bytes that start no frame give one line per
+// run, and no more than one such line per kSkipReportMs.
 #pragma once
 
 #include "device.h"
@@ -7,6 +12,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -28,10 +34,20 @@ class Simulator : public QObject
 {
     Q_OBJECT
 public:
+    // Most bytes one read takes from the line.
+    static constexpr std::size_t kReadChunk = 4096;
+    // Reading stops while this many reply bytes wait for the line. The
+    // replies to the one read in progress may take the queue past it.
+    static constexpr std::size_t kReplyQueueLimit = 16384;
+    // Least time between two log lines about skipped bytes.
+    static constexpr int kSkipReportMs = 250;
+
     // master: the master end of the line, non-blocking; not owned.
     Simulator(int master, Options options, DeviceState state, QObject *parent = nullptr);
 
     const DeviceState &state() const { return m_device.state(); }
+    // Reply bytes waiting for room on the line.
+    std::size_t queuedReplyBytes() const { return m_out.size() - m_outStart; }
     // Every log line also goes here.
     void setLog(std::function<void(const std::string &)> log) { m_log = std::move(log); }
 
@@ -40,11 +56,24 @@ signals:
     void hangUpDue();
 
 private:
+    // Skipped bytes not logged yet: how many, in how many runs, the first
+    // few of them, and whether the last run is still going.
+    struct SkipTally {
+        std::size_t bytes = 0;
+        int runs = 0;
+        Bytes sample;
+        bool open = false;
+    };
+
     void readLine();
     void handle(const std::vector<Event> &events);
+    void noteSkipped(const Bytes &bytes);
+    void endSkipRun();
+    void logSkipped();
     void queue(const Bytes &bytes);
     void writeLine();
     void updateWriteInterest();
+    void updateReadInterest();
     void log(const std::string &line);
 
     int m_master;
@@ -55,6 +84,11 @@ private:
     QSocketNotifier *m_writeNotifier;
     QTimer m_quiet;
     QTimer m_splitPace;
+    SkipTally m_skipped;
+    // Fires when the tally may be logged, kSkipReportMs after it began.
+    QTimer m_skipReport;
+    std::chrono::steady_clock::time_point m_lastSkipLine;
+    bool m_reading = true; // false once the line has closed or a hang-up is due
     Bytes m_out;
     std::size_t m_outStart = 0;
     int m_answered = 0;

@@ -294,8 +294,8 @@ void ReceiveBox::paintText(QPainter &p)
     const QPointF origin(m_lineRect.x() - m_hscroll, m_lineRect.y() + g.ascent());
     // The view runs on into the margin at its right, where a line edit still
     // shows the start of the next character.
-    const LineGeometry::Run run = g.visibleRun(
-        m_hscroll * 64, (m_hscroll + m_lineRect.width() + kHorizontalMargin + 1) * 64);
+    const LineGeometry::Run run =
+        g.visibleRun(m_hscroll * 64, (m_hscroll + m_lineRect.width() + kHorizontalMargin + 1) * 64);
     auto drawVisible = [&] {
         if (g.glyphsUsable()) {
             QGlyphRun glyphs;

@@ -1,6 +1,7 @@
 // The serial control when things go wrong on a real pseudo-terminal: many
 // opens and closes, a second instance, the far end hanging up in a flood or
-// before a write, and a holder killed with its lock left behind.
+// before a write, a far end that stops reading, and a holder killed with its
+// lock left behind.
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -88,6 +89,19 @@ struct Received {
     }
 };
 
+// How often the control said that everything written has left, while this lives.
+struct SentEvents {
+    int count = 0;
+    QObject connection; // ends the connection with this object
+    explicit SentEvents(SerialControl &comm)
+    {
+        QObject::connect(&comm, &SerialControl::onComm, &connection, [this, &comm] {
+            if (comm.commEvent() == kEvSend)
+                ++count;
+        });
+    }
+};
+
 // A frame goes out to the far end whole, and bytes from the far end come in.
 void verifyLineWorks(SerialControl &comm, testsupport::Pty &pty, quint32 seed)
 {
@@ -99,6 +113,21 @@ void verifyLineWorks(SerialControl &comm, testsupport::Pty &pty, quint32 seed)
     const QByteArray answer = randomBytes(seed + 1, 7);
     pty.write(answer);
     QTRY_COMPARE_WITH_TIMEOUT(in.bytes, answer, 3000);
+}
+
+// Frames that tell each other apart: a marker, the number in 15 digits, an end.
+QByteArray numberedFrame(int n)
+{
+    return 'F' + QByteArray::number(n).rightJustified(15, '0') + ';';
+}
+
+// The frames of output() calls in the order outputQueued reported them.
+QByteArray reportedFrames(const QSignalSpy &queued)
+{
+    QByteArray all;
+    for (const QList<QVariant> &call : queued)
+        all += call.at(0).toByteArray();
+    return all;
 }
 
 // Starts port-holder on the device; its first line says whether it got it.
@@ -125,6 +154,8 @@ private slots:
     void secondInstanceIs8005AndFirstKeepsWorking();
     void hangUpInAFloodKeepsWhatCameInOrder_data();
     void hangUpInAFloodKeepsWhatCameInOrder();
+    void fullLineKeepsFramesQueued_data();
+    void fullLineKeepsFramesQueued();
     void writeAfterTheFarEndVanishedLosesThePort_data();
     void writeAfterTheFarEndVanishedLosesThePort();
     void killedHolderLeavesAStaleLockThatIsIgnored();
@@ -277,6 +308,110 @@ void TestFaults::hangUpInAFloodKeepsWhatCameInOrder()
     }
 }
 
+enum class FarEnd { Resumes, PortReopened, HangsUp };
+Q_DECLARE_METATYPE(FarEnd)
+
+void TestFaults::fullLineKeepsFramesQueued_data()
+{
+    QTest::addColumn<FarEnd>("then");
+    // Every frame reaches it once, in order, and is reported as it goes.
+    QTest::newRow("far end resumes reading") << FarEnd::Resumes;
+    // The port is closed with frames waiting (they are dropped, never
+    // reported) and opened again on the line still full.
+    QTest::newRow("port reopened on the full line") << FarEnd::PortReopened;
+    // Only now is the port lost, once, and it goes quiet.
+    QTest::newRow("far end hangs up") << FarEnd::HangsUp;
+}
+
+void TestFaults::fullLineKeepsFramesQueued()
+{
+    QFETCH(FarEnd, then);
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QVERIFY(comm->setSettings("115200,n,8,1"));
+    QCOMPARE(comm->openPort(), err::kNone);
+    QSignalSpy lost(comm.get(), &SerialControl::portLost);
+    QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
+    SentEvents sent(*comm);
+
+    // The far end reads nothing: write frames until the line holds what it
+    // can and a few hundred more wait for room.
+    int frames = 0;
+    const qsizetype frameSize = numberedFrame(0).size();
+    auto fill = [&] {
+        QByteArray written;
+        const int start = frames;
+        while (frames - queued.count() < 300 && frames - start < 100000) {
+            const QByteArray frame = numberedFrame(frames++);
+            if (!comm->output(frame))
+                break;
+            written += frame;
+        }
+        return written;
+    };
+    QByteArray stream = fill();
+    QCOMPARE(stream.size(), frames * frameSize);
+    const double before = testsupport::cpuSeconds();
+    testsupport::spin(500);
+    const double used = testsupport::cpuSeconds() - before;
+    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU waiting for room").arg(used)));
+    QVERIFY(comm->portOpen());
+    QCOMPARE(lost.count(), 0);
+    const int reported = queued.count();
+    QVERIFY(reported < frames);
+    QCOMPARE(reportedFrames(queued), stream.left(reported * frameSize));
+    QCOMPARE(sent.count, 0);
+
+    switch (then) {
+    case FarEnd::Resumes: {
+        QByteArray got = pty.readAtLeast(stream.size(), 5000);
+        got += pty.readUntilQuiet(); // and nothing more
+        QCOMPARE(got, stream);
+        QTRY_COMPARE(queued.count(), frames);
+        QCOMPARE(reportedFrames(queued), stream);
+        QVERIFY(sent.count > 0);
+        break;
+    }
+    case FarEnd::PortReopened: {
+        comm->closePort();
+        const int handedOver = queued.count();
+        QCOMPARE(comm->openPort(), err::kNone);
+        const int firstAfter = frames;
+        const QByteArray more = fill();
+        QCOMPARE(more.size(), (frames - firstAfter) * frameSize);
+        QVERIFY(comm->portOpen());
+        QByteArray got = pty.readAtLeast(more.size(), 5000);
+        got += pty.readUntilQuiet();
+        // What the line held of the first frames, a frame cut short by the
+        // close at most, then every frame written after the reopening.
+        QVERIFY(got.endsWith(more));
+        const qsizetype held = got.size() - more.size();
+        QCOMPARE(got.left(held), stream.left(held));
+        QVERIFY(held >= handedOver * frameSize);
+        QVERIFY(held < (handedOver + 1) * frameSize);
+        QTRY_COMPARE(queued.count(), handedOver + frames - firstAfter);
+        QCOMPARE(reportedFrames(queued), stream.left(handedOver * frameSize) + more);
+        break;
+    }
+    case FarEnd::HangsUp: {
+        const double atHangUp = testsupport::cpuSeconds();
+        pty.hangUp();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
+        testsupport::spin(500);
+        const double lossUsed = testsupport::cpuSeconds() - atHangUp;
+        QVERIFY2(lossUsed < 0.25,
+                 qPrintable(QString("%1 s of CPU after the hang-up").arg(lossUsed)));
+        // A hung-up line may still take what waited (and lose it with the
+        // line); what was reported is still each frame once, in order.
+        QCOMPARE(reportedFrames(queued), stream.left(queued.count() * frameSize));
+        QCOMPARE(sent.count, 0);
+        break;
+    }
+    }
+    QCOMPARE(comm->portOpen(), then != FarEnd::HangsUp);
+    QCOMPARE(lost.count(), then == FarEnd::HangsUp ? 1 : 0);
+}
+
 void TestFaults::writeAfterTheFarEndVanishedLosesThePort_data()
 {
     QTest::addColumn<bool>("noticedFirst");
@@ -294,11 +429,7 @@ void TestFaults::writeAfterTheFarEndVanishedLosesThePort()
     QCOMPARE(comm->openPort(), err::kNone);
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
     QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
-    int sentEvents = 0;
-    connect(comm.get(), &SerialControl::onComm, this, [&] {
-        if (comm->commEvent() == kEvSend)
-            ++sentEvents;
-    });
+    SentEvents sent(*comm);
 
     pty.hangUp();
     if (noticedFirst)
@@ -312,7 +443,7 @@ void TestFaults::writeAfterTheFarEndVanishedLosesThePort()
     QCOMPARE(descriptorsOn(pty), 0);
     // Nothing was reported as handed to the line or as sent.
     QCOMPARE(queued.count(), 0);
-    QCOMPARE(sentEvents, 0);
+    QCOMPARE(sent.count, 0);
     QVERIFY(!comm->output("x"));
     QCOMPARE(lost.count(), 1);
 }

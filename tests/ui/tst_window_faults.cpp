@@ -1,8 +1,13 @@
 // The window under heavy or broken lines on a real pseudo-terminal: a large
-// flood of random bytes, the far end hanging up in the middle of one, and a
-// command pressed after the far end has gone.
+// flood of random bytes, the far end hanging up in the middle of one, a
+// command pressed after the far end has gone, and commands on a line whose
+// far end reads nothing for a while.
 #include <QLabel>
 #include <QTest>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "serial/errornumbers.h"
 #include "support/difference.h"
@@ -26,6 +31,31 @@ void verifyLost(WindowFixture &f)
     QVERIFY(f.c().Combo_CKH->isEnabled());
     QCOMPARE(f.c().Label8->text(), QString("端口已关闭！"));
 }
+// Writes towards the far end through the fixture's own slave end until the
+// line takes no more, as an earlier session would have left it; returns
+// what it wrote. The kernel makes room in steps as it moves bytes along, so
+// the line is full once it has stayed so for a while.
+QByteArray fillTheLine(const testsupport::Pty &pty)
+{
+    const int flags = ::fcntl(pty.slave(), F_GETFL);
+    ::fcntl(pty.slave(), F_SETFL, flags | O_NONBLOCK);
+    const QByteArray chunk = randomBytes(9, 512);
+    QByteArray written;
+    for (;;) {
+        const ssize_t n = ::write(pty.slave(), chunk.constData(), chunk.size());
+        if (n > 0) {
+            written += chunk.left(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        pollfd room{pty.slave(), POLLOUT, 0};
+        if (::poll(&room, 1, 100) <= 0)
+            break;
+    }
+    ::fcntl(pty.slave(), F_SETFL, flags);
+    return written;
+}
 } // namespace
 
 class TestWindowFaults : public QObject
@@ -36,6 +66,8 @@ private slots:
     void hangUpInAFloodShowsWhatCameAndOneBox_data();
     void hangUpInAFloodShowsWhatCameAndOneBox();
     void commandAfterTheFarEndVanishedShowsOneBox();
+    void commandsOnAFullLineWaitForRoom_data();
+    void commandsOnAFullLineWaitForRoom();
 };
 
 void TestWindowFaults::megabyteFloodShowsAsExactHex()
@@ -114,6 +146,46 @@ void TestWindowFaults::commandAfterTheFarEndVanishedShowsOneBox()
         return;
     testsupport::spin(300);
     QCOMPARE(f.log.errors.size(), 1);
+}
+
+void TestWindowFaults::commandsOnAFullLineWaitForRoom_data()
+{
+    QTest::addColumn<bool>("reopen");
+    QTest::newRow("port open") << false;
+    QTest::newRow("closed and opened again") << true;
+}
+
+void TestWindowFaults::commandsOnAFullLineWaitForRoom()
+{
+    QFETCH(bool, reopen);
+    WindowFixture f;
+    QVERIFY(f.open());
+    const QByteArray filler = fillTheLine(f.pty);
+    QVERIFY(!filler.isEmpty());
+    if (reopen) {
+        f.c().Com_Close->click();
+        QVERIFY(f.open());
+    }
+
+    QByteArray frames;
+    for (QPushButton *button : {f.c().SG_Cmd[2], f.c().V2_Cmd[6], f.c().SG_Cmd[0]}) {
+        button->click();
+        frames += QByteArray::fromHex(f.sendText().toLatin1());
+    }
+    testsupport::spin(200);
+    QVERIFY(f.log.errors.isEmpty());
+    QVERIFY(f.window->MSComm1().portOpen());
+    QVERIFY(f.c().Frm_Cmd_02->isVisible());
+    QVERIFY(!f.c().Com_Open->isEnabled());
+
+    // The far end reads again: what filled the line, then each frame once,
+    // in the order pressed.
+    QByteArray got = f.pty.readAtLeast(filler.size() + frames.size());
+    got += f.pty.readUntilQuiet();
+    QCOMPARE(got.size(), filler.size() + frames.size());
+    QVERIFY(got == filler + frames);
+    QVERIFY(f.log.errors.isEmpty());
+    QVERIFY(f.window->MSComm1().portOpen());
 }
 
 QTEST_MAIN(TestWindowFaults)

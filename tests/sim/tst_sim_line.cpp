@@ -1,0 +1,277 @@
+// The virtual alarm on a real pseudo-terminal, in this process: the test
+// plays the tool on the slave end. What it logs about bytes that start no
+// frame, and how it answers a tool that sends without pause.
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTest>
+#include <cerrno>
+#include <memory>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "protocol/commands.h"
+#include "protocol/hex.h"
+#include "sim/framereader.h"
+#include "sim/simulator.h"
+#include "support/difference.h"
+#include "support/linefaults.h"
+#include "support/pty.h"
+
+namespace {
+using sim::Bytes;
+
+Bytes hex(const char *text)
+{
+    return *protocol::parseHexPairs(text);
+}
+
+QByteArray bytesOf(const Bytes &bytes)
+{
+    return {reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+// The simulator on the master end of a line whose slave end the test
+// writes and reads, without blocking; every log line is kept.
+struct Line {
+    testsupport::Pty pty;
+    std::unique_ptr<sim::Simulator> simulator;
+    QStringList log;
+
+    explicit Line(sim::Options options = {})
+    {
+        ::fcntl(pty.slave(), F_SETFL, ::fcntl(pty.slave(), F_GETFL) | O_NONBLOCK);
+        simulator = std::make_unique<sim::Simulator>(pty.master(), options, sim::DeviceState{});
+        simulator->setLog([this](const std::string &line) { log << QString::fromStdString(line); });
+    }
+    // Writes what the line takes now; returns how much that was.
+    qsizetype send(const QByteArray &bytes)
+    {
+        const ssize_t n = ::write(pty.slave(), bytes.constData(), bytes.size());
+        return n > 0 ? n : 0;
+    }
+    // Writes all of it, letting the simulator run meanwhile.
+    void sendAll(const QByteArray &bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size();) {
+            at += send(bytes.mid(at, 65536));
+            QCoreApplication::processEvents();
+        }
+    }
+    QByteArray replies()
+    {
+        QByteArray got;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(pty.slave(), buffer, sizeof buffer)) > 0)
+            got.append(buffer, n);
+        return got;
+    }
+    // Request bytes on the line that the simulator has not read.
+    int unread() const
+    {
+        int n = 0;
+        return ::ioctl(pty.master(), FIONREAD, &n) == 0 ? n : -1;
+    }
+};
+
+// The lines about skipped bytes, and the bytes they count in all.
+struct SkipLines {
+    int lines = 0;
+    qint64 bytes = 0;
+};
+
+SkipLines skipLines(const QStringList &log)
+{
+    static const QRegularExpression count(QStringLiteral("^丢弃 (\\d+) 字节"));
+    SkipLines s;
+    for (const QString &line : log) {
+        const QRegularExpressionMatch m = count.match(line);
+        if (m.hasMatch()) {
+            ++s.lines;
+            s.bytes += m.captured(1).toLongLong();
+        }
+    }
+    return s;
+}
+
+// A write-ID frame whose digits are n: the simulator echoes it, so each
+// reply says which request it answers.
+QByteArray numberedRequest(int n)
+{
+    protocol::IdDigits id{};
+    for (int i = static_cast<int>(id.size()) - 1, v = n; i >= 0; --i, v /= 10)
+        id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v % 10);
+    return bytesOf(protocol::withChecksum(protocol::writeIdFrame(1, id)));
+}
+
+const QString kFlashLine =
+    QStringLiteral("收 0110001A0001028E19：模式 / mode: 闪光 / flash → 发 0110001A0001028E19");
+const QString kReadAddressLine =
+    QStringLiteral("收 0109004000011DDF：读取设备地址 / read address: 1 → 发 01090040000101DEC9");
+} // namespace
+
+Q_DECLARE_METATYPE(Bytes)
+
+class TestSimLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void skippedBytesGiveOneLinePerRun_data();
+    void skippedBytesGiveOneLinePerRun();
+    void randomFloodGivesAFewLinesASecond();
+    void requestFloodIsPushedBackAndEveryReplyComes();
+};
+
+void TestSimLine::skippedBytesGiveOneLinePerRun_data()
+{
+    QTest::addColumn<QByteArray>("stream"); // written at once
+    QTest::addColumn<QStringList>("log");
+
+    const Bytes flash = hex("0110001A0001028E19");
+    const Bytes readAddress = hex("0109004000011DDF");
+    const QString ff16 = QString("FF").repeated(16);
+    QTest::newRow("garbage before a frame") << bytesOf(hex("FF00"))
+            + bytesOf(flash) << QStringList{"丢弃 2 字节 / skipped 2 bytes: FF00", kFlashLine};
+    QTest::newRow("a long run, read in many pieces")
+        << QByteArray(10000, '\xFF')
+        << QStringList{"丢弃 10000 字节 / skipped 10000 bytes: " + ff16 + "…"};
+    // The second run ends a moment after the first was logged: its line
+    // waits for its turn and comes after the frames.
+    QTest::newRow("runs between frames")
+        << QByteArray(5, '\xFF') + bytesOf(flash) + QByteArray(7, '\xFF') + bytesOf(readAddress)
+        << QStringList{"丢弃 5 字节 / skipped 5 bytes: FFFFFFFFFF", kFlashLine, kReadAddressLine,
+                       "丢弃 7 字节 / skipped 7 bytes: FFFFFFFFFFFFFF"};
+    QTest::newRow("many short runs in a moment")
+        << (bytesOf(hex("FF00")) + bytesOf(flash)).repeated(5)
+        << QStringList{"丢弃 2 字节 / skipped 2 bytes: FF00",
+                       kFlashLine,
+                       kFlashLine,
+                       kFlashLine,
+                       kFlashLine,
+                       kFlashLine,
+                       "丢弃 8 字节（4 段） / skipped 8 bytes in 4 runs: FF00FF00FF00FF00"};
+    QTest::newRow("one byte") << bytesOf(hex("FF"))
+                              << QStringList{"丢弃 1 字节 / skipped 1 byte: FF"};
+    QTest::newRow("a frame cut short by silence")
+        << bytesOf(hex("0110001A00")) << QStringList{"丢弃 5 字节 / skipped 5 bytes: 0110001A00"};
+}
+
+void TestSimLine::skippedBytesGiveOneLinePerRun()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, log);
+    sim::Options options;
+    options.quietMs = 20;
+    Line line(options);
+    QCOMPARE(line.send(stream), stream.size());
+    QTRY_COMPARE(line.log.size(), log.size());
+    // Long enough for a line held back to have come.
+    testsupport::spin(2 * sim::Simulator::kSkipReportMs);
+    QCOMPARE(line.log, log);
+}
+
+void TestSimLine::randomFloodGivesAFewLinesASecond()
+{
+    Line line;
+    const QByteArray flood = testsupport::randomBytes(14, 4 << 20);
+    // What a reader makes of the whole flood at once: how many bytes start
+    // no frame, and how many events are something else (random bytes now
+    // and then hold a maintenance sequence).
+    sim::FrameReader reference;
+    auto events =
+        reference.feed(reinterpret_cast<const std::uint8_t *>(flood.constData()), flood.size());
+    for (sim::Event &e : reference.idle())
+        events.push_back(std::move(e));
+    qint64 skipped = 0;
+    int others = 0;
+    for (const sim::Event &e : events) {
+        if (e.kind == sim::Event::Kind::Skipped)
+            skipped += static_cast<qint64>(e.bytes.size());
+        else
+            ++others;
+    }
+    QVERIFY(skipped > flood.size() * 99 / 100);
+
+    QElapsedTimer clock;
+    clock.start();
+    line.sendAll(flood);
+    QTRY_COMPARE_WITH_TIMEOUT(skipLines(line.log).bytes, skipped, 20000);
+    const qint64 elapsed = clock.elapsed();
+    testsupport::spin(2 * sim::Simulator::kSkipReportMs);
+
+    const SkipLines s = skipLines(line.log);
+    QCOMPARE(s.bytes, skipped);
+    QCOMPARE(line.log.size(), s.lines + others);
+    const qint64 allowed = elapsed / sim::Simulator::kSkipReportMs + 2;
+    QVERIFY2(
+        s.lines <= allowed,
+        qPrintable(
+            QStringLiteral("%1 lines about skipped bytes in %2 ms").arg(s.lines).arg(elapsed)));
+    qsizetype logBytes = 0;
+    for (const QString &l : line.log)
+        logBytes += l.toUtf8().size() + 1;
+    QVERIFY2(
+        logBytes < 200 * line.log.size(),
+        qPrintable(QStringLiteral("%1 log bytes in %2 lines").arg(logBytes).arg(line.log.size())));
+}
+
+void TestSimLine::requestFloodIsPushedBackAndEveryReplyComes()
+{
+    sim::Options options;
+    options.quietMs = 60000; // a slow moment must not cut a request short
+    Line line(options);
+    const qsizetype size = numberedRequest(0).size();
+
+    // The tool sends requests without pause and reads nothing, until the
+    // line has taken nothing for a while: the simulator stopped reading.
+    QByteArray sent;
+    QByteArray next;
+    int requests = 0;
+    QElapsedTimer refused;
+    const int kMaxRequests = 100000;
+    while (requests < kMaxRequests) {
+        if (next.isEmpty())
+            next = numberedRequest(requests++);
+        const qsizetype n = line.send(next);
+        sent += next.left(n);
+        next.remove(0, n);
+        if (n > 0) {
+            refused.invalidate();
+        } else if (!refused.isValid()) {
+            refused.start();
+        } else if (refused.elapsed() > 300) {
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(requests < kMaxRequests, "the simulator never stopped reading");
+    QVERIFY(line.unread() > 0);
+    const std::size_t bound = sim::Simulator::kReplyQueueLimit + sim::Simulator::kReadChunk;
+    QVERIFY2(line.simulator->queuedReplyBytes() <= bound,
+             qPrintable(
+                 QStringLiteral("%1 reply bytes queued").arg(line.simulator->queuedReplyBytes())));
+
+    // The tool reads again: the simulator drains its queue, reads again, and
+    // answers every request once, in order.
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while ((got.size() < sent.size() + next.size() || !next.isEmpty()) && clock.elapsed() < 20000) {
+        const qsizetype n = line.send(next);
+        sent += next.left(n);
+        next.remove(0, n);
+        got += line.replies();
+        QCoreApplication::processEvents();
+    }
+    got += line.replies();
+    QCOMPARE(sent.size(), requests * size);
+    const QString diff = testsupport::difference(got, sent);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(line.simulator->queuedReplyBytes(), std::size_t{0});
+    QCOMPARE(line.log.size(), requests);
+}
+
+QTEST_GUILESS_MAIN(TestSimLine)
+#include "tst_sim_line.moc"
