@@ -27,9 +27,9 @@ std::optional<cli::Message> readScript(const QString &path, QString &text)
     const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                    : file.open(QIODevice::ReadOnly);
     if (!opened)
-        return cli::Message{QStringLiteral("cannot read the script %1: %2")
-                                .arg(path, file.errorString()),
-                            QStringLiteral("无法读取脚本 %1：%2").arg(path, file.errorString())};
+        return cli::Message{
+            QStringLiteral("cannot read the script %1: %2").arg(path, file.errorString()),
+            QStringLiteral("无法读取脚本 %1：%2").arg(path, file.errorString())};
     text = QString::fromUtf8(file.readAll());
     return std::nullopt;
 }

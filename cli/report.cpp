@@ -19,7 +19,18 @@ QString chineseReason(int errorNumber)
 {
     const QString message = serial::errorMessage(errorNumber).trimmed();
     const QString number = QString::number(errorNumber);
-    return message.contains(number) ? message : message + QStringLiteral("（错误号:%1）").arg(number);
+    return message.contains(number) ? message
+                                    : message + QStringLiteral("（错误号:%1）").arg(number);
+}
+
+// "what: error 8002, reason / 什么：原因（错误号:8002）"
+Message errorNumberMessage(const QString &english, const QString &chinese, int errorNumber)
+{
+    return {QStringLiteral("%1: error %2, %3")
+                .arg(english)
+                .arg(errorNumber)
+                .arg(serial::errorReason(errorNumber)),
+            QStringLiteral("%1：%2").arg(chinese, chineseReason(errorNumber))};
 }
 } // namespace
 
@@ -47,13 +58,13 @@ QString jsonLine(const Step &step, const Outcome &outcome)
     object.insert(QStringLiteral("address"),
                   step.address ? QJsonValue(*step.address) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("sent"), hex(step.sent));
-    object.insert(QStringLiteral("received"), outcome.received ? QJsonValue(hex(*outcome.received))
-                                                               : QJsonValue(QJsonValue::Null));
-    object.insert(QStringLiteral("expected"), step.expected ? QJsonValue(hex(*step.expected))
-                                                            : QJsonValue(QJsonValue::Null));
-    object.insert(QStringLiteral("elapsed_ms"), outcome.received
-                      ? QJsonValue(outcome.elapsedMs)
-                      : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("received"),
+                  outcome.received ? QJsonValue(hex(*outcome.received))
+                                   : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("expected"),
+                  step.expected ? QJsonValue(hex(*step.expected)) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("elapsed_ms"),
+                  outcome.received ? QJsonValue(outcome.elapsedMs) : QJsonValue(QJsonValue::Null));
     const auto met = matched(step, outcome);
     object.insert(QStringLiteral("matched"), met ? QJsonValue(*met) : QJsonValue(QJsonValue::Null));
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -68,8 +79,7 @@ Message mismatchMessage(const Step &step, const Outcome &outcome)
     const QString received = hex(outcome.received.value_or(protocol::Bytes{}));
     if (expected.isEmpty())
         return {QStringLiteral("%1: reply %2, expected none").arg(step.command, received),
-                QStringLiteral("%1：回复 %2，预期没有回复").arg(step.command, received),
-                step.line};
+                QStringLiteral("%1：回复 %2，预期没有回复").arg(step.command, received), step.line};
     return {QStringLiteral("%1: reply %2, expected %3").arg(step.command, received, expected),
             QStringLiteral("%1：回复 %2，预期 %3").arg(step.command, received, expected),
             step.line};
@@ -77,20 +87,13 @@ Message mismatchMessage(const Step &step, const Outcome &outcome)
 
 Message openFailedMessage(const QString &port, int errorNumber)
 {
-    return {QStringLiteral("cannot open %1: error %2, %3")
-                .arg(port)
-                .arg(errorNumber)
-                .arg(serial::errorReason(errorNumber)),
-            QStringLiteral("无法打开 %1：%2").arg(port, chineseReason(errorNumber))};
+    return errorNumberMessage(QStringLiteral("cannot open ") + port,
+                              QStringLiteral("无法打开 ") + port, errorNumber);
 }
 
 Message portLostMessage(const QString &port, int errorNumber)
 {
-    return {QStringLiteral("%1: error %2, %3")
-                .arg(port)
-                .arg(errorNumber)
-                .arg(serial::errorReason(errorNumber)),
-            QStringLiteral("%1：%2").arg(port, chineseReason(errorNumber))};
+    return errorNumberMessage(port, port, errorNumber);
 }
 
 } // namespace cli

@@ -6,8 +6,11 @@
 namespace cli {
 
 Runner::Runner(Options options, std::vector<Step> steps, Print out, Print err, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_steps(std::move(steps)),
-      m_out(std::move(out)), m_err(std::move(err))
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_steps(std::move(steps)),
+      m_out(std::move(out)),
+      m_err(std::move(err))
 {
     m_replyWindow.setSingleShot(true);
     m_quiet.setSingleShot(true);
@@ -62,8 +65,8 @@ void Runner::sendNext()
     m_received.clear();
     m_gathering = true;
     m_clock.start();
-    const bool written = m_comm.output(
-        QByteArray(reinterpret_cast<const char *>(sent.data()), static_cast<qsizetype>(sent.size())));
+    const bool written = m_comm.output(QByteArray(reinterpret_cast<const char *>(sent.data()),
+                                                  static_cast<qsizetype>(sent.size())));
     if (m_stopped)
         return; // the write lost the port
     if (!written) {

@@ -201,20 +201,32 @@ std::optional<protocol::Bytes> expectedBytes(const QString &text, const protocol
 
 // Options of the command line; those with a value take it as the next
 // argument or after "=".
-enum class Opt { Com, Device, Baud, Address, Wait, Quiet, Json, DryRun, Script, Expect, Help,
-                 Version };
+enum class Opt {
+    Com,
+    Device,
+    Baud,
+    Address,
+    Wait,
+    Quiet,
+    Json,
+    DryRun,
+    Script,
+    Expect,
+    Help,
+    Version
+};
 struct OptionInfo {
     const char *name;
     Opt opt;
     bool takesValue;
 };
 constexpr OptionInfo kOptions[] = {
-    {"--com", Opt::Com, true},        {"--device", Opt::Device, true},
-    {"--baud", Opt::Baud, true},      {"--address", Opt::Address, true},
-    {"--wait", Opt::Wait, true},      {"--quiet", Opt::Quiet, true},
-    {"--json", Opt::Json, false},     {"--dry-run", Opt::DryRun, false},
-    {"--script", Opt::Script, true},  {"--expect", Opt::Expect, true},
-    {"--help", Opt::Help, false},     {"-h", Opt::Help, false},
+    {"--com", Opt::Com, true},          {"--device", Opt::Device, true},
+    {"--baud", Opt::Baud, true},        {"--address", Opt::Address, true},
+    {"--wait", Opt::Wait, true},        {"--quiet", Opt::Quiet, true},
+    {"--json", Opt::Json, false},       {"--dry-run", Opt::DryRun, false},
+    {"--script", Opt::Script, true},    {"--expect", Opt::Expect, true},
+    {"--help", Opt::Help, false},       {"-h", Opt::Help, false},
     {"--version", Opt::Version, false}, {"-v", Opt::Version, false},
 };
 
@@ -230,9 +242,9 @@ const OptionInfo *findOption(const QString &name)
 Message outOfRange(const QString &option, int low, int high, const QString &what,
                    const QString &chineseWhat)
 {
-    return usage(QStringLiteral("%1 takes %2 from %3 to %4").arg(option, what).arg(low).arg(high),
-                 QStringLiteral("%1 须为 %2 到 %3 的%4").arg(option).arg(low).arg(high).arg(
-                     chineseWhat));
+    return usage(
+        QStringLiteral("%1 takes %2 from %3 to %4").arg(option, what).arg(low).arg(high),
+        QStringLiteral("%1 须为 %2 到 %3 的%4").arg(option).arg(low).arg(high).arg(chineseWhat));
 }
 
 std::optional<Message> applyNumber(const QString &option, const QString &value, int low, int high,
@@ -299,7 +311,7 @@ std::optional<Message> takeOption(const QStringList &arguments, qsizetype &at, O
                                   std::vector<CommandText> &commands, bool &portGiven,
                                   bool &deviceGiven)
 {
-    const QString argument = arguments[at++];
+    const QString &argument = arguments[at++];
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     const QString name = equals < 0 ? argument : argument.left(equals);
     const OptionInfo *info = findOption(name);
@@ -377,9 +389,8 @@ std::optional<Message> parseArguments(const QStringList &arguments, Options &opt
         const QString &argument = arguments[at];
         const bool isOption = argument.startsWith(QLatin1String("--")) || findOption(argument);
         CommandText command;
-        const auto error = isOption
-            ? takeOption(arguments, at, options, commands, portGiven, deviceGiven)
-            : takeCommand(arguments, at, 0, command);
+        auto error = isOption ? takeOption(arguments, at, options, commands, portGiven, deviceGiven)
+                              : takeCommand(arguments, at, 0, command);
         if (error)
             return error;
         if (!isOption)
@@ -444,8 +455,7 @@ std::optional<Message> buildSteps(const std::vector<CommandText> &commands, int 
         const CommandInfo *info = findCommand(command.words.front());
         if (!info)
             return usage(QStringLiteral("unknown command '%1'").arg(command.words.front()),
-                         QStringLiteral("未知命令 '%1'").arg(command.words.front()),
-                         command.line);
+                         QStringLiteral("未知命令 '%1'").arg(command.words.front()), command.line);
         const QString argument = command.words.value(1);
         const auto sent = frameFor(*info, argument, byte);
         if (!sent)
@@ -494,25 +504,26 @@ QString helpText()
             QString::fromUtf8(info.caption), info.summary);
     }
     text += QStringLiteral(
-        "\nOptions:\n"
-        "  --com N          port COMn, mapped as the window maps it (1 to 128, default 1)\n"
-        "  --device PATH    open this device instead of a COMn\n"
-        "  --baud RATE      line rate, 8N1, no flow control (default 9600; one of\n"
-        "                   %1)\n"
-        "  --address A      device address of the frames (1 to 254, default 1)\n"
-        "  --wait MS        how long to gather a reply after each frame (default 300)\n"
-        "  --quiet MS       silence that ends a reply early (default 50)\n"
-        "  --expect HEX     the reply the command before it must give: hex digit pairs,\n"
-        "                   'echo' (the frame sent) or 'none' (no reply)\n"
-        "  --script FILE    run the commands in FILE, one per line ('-': standard input);\n"
-        "                   '#' starts a comment, a line 'expect HEX' checks the command above\n"
-        "  --json           print one JSON object per command\n"
-        "  --dry-run        print the frames; open no port\n"
-        "  -h, --help       print this help\n"
-        "  -v, --version    print the version\n\n"
-        "Exit status: 0 all done and every expectation met, 1 a reply differed from its\n"
-        "expectation (the run stops there), 2 bad usage, 3 the port could not be opened,\n"
-        "4 the port was lost.\n")
+                "\nOptions:\n"
+                "  --com N          port COMn, mapped as the window maps it (1 to 128, default 1)\n"
+                "  --device PATH    open this device instead of a COMn\n"
+                "  --baud RATE      line rate, 8N1, no flow control (default 9600; one of\n"
+                "                   %1)\n"
+                "  --address A      device address of the frames (1 to 254, default 1)\n"
+                "  --wait MS        how long to gather a reply after each frame (default 300)\n"
+                "  --quiet MS       silence that ends a reply early (default 50)\n"
+                "  --expect HEX     the reply the command before it must give: hex digit pairs,\n"
+                "                   'echo' (the frame sent) or 'none' (no reply)\n"
+                "  --script FILE    run the commands in FILE, one per line ('-': standard input);\n"
+                "                   '#' starts a comment, a line 'expect HEX' checks the command "
+                "above\n"
+                "  --json           print one JSON object per command\n"
+                "  --dry-run        print the frames; open no port\n"
+                "  -h, --help       print this help\n"
+                "  -v, --version    print the version\n\n"
+                "Exit status: 0 all done and every expectation met, 1 a reply differed from its\n"
+                "expectation (the run stops there), 2 bad usage, 3 the port could not be opened,\n"
+                "4 the port was lost.\n")
                 .arg(ratesText());
     return text;
 }

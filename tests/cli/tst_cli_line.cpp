@@ -38,8 +38,7 @@ QString captionOf(const QStringList &words)
 class OpenWatch
 {
 public:
-    explicit OpenWatch(const QString &path)
-        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit OpenWatch(const QString &path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
     }
@@ -79,8 +78,8 @@ void TestCliLine::sameBytesAsTheWindow_data()
     QTest::addColumn<QStringList>("command");
     const char *modes[] = {"off", "flash-sound1", "flash", "sound1", "flash-sound2", "sound2"};
     for (int m = 0; m < 6; ++m)
-        QTest::addRow("SG_Cmd(%d)", m) << QString("SG_Cmd(%1)").arg(m)
-                                       << QStringList{"mode", modes[m]};
+        QTest::addRow("SG_Cmd(%d)", m)
+            << QString("SG_Cmd(%1)").arg(m) << QStringList{"mode", modes[m]};
     QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)" << QStringList{"read-params"};
     QTest::newRow("V2_Cmd(2)") << "V2_Cmd(2)" << QStringList{"defaults"};
     QTest::newRow("V2_Cmd(3)") << "V2_Cmd(3)" << QStringList{"reset"};
@@ -115,7 +114,8 @@ void TestCliLine::sameBytesAsTheWindow()
     // alarm-cli on COM2 of the same link directory.
     testsupport::Pty line;
     QVERIFY(f.links.link(2, line.slavePath()));
-    const CliRun run = runCli(QStringList{"--com", "2", "--address", "37", "--wait", "0"} + command);
+    const CliRun run =
+        runCli(QStringList{"--com", "2", "--address", "37", "--wait", "0"} + command);
     QCOMPARE(run.exitCode, 0);
     const QByteArray fromCli = line.readUntilQuiet();
     QVERIFY2(fromCli == fromWindow, qPrintable(testsupport::difference(fromCli, fromWindow)));
@@ -127,43 +127,50 @@ void TestCliLine::sameBytesAsTheWindow()
 void TestCliLine::badInputOpensNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("script"); // for --script, empty: none
+    QTest::addColumn<QString>("script");  // for --script, empty: none
     QTest::addColumn<QString>("message"); // part of the English message
     QTest::addColumn<int>("line");        // the script line it names, or 0
 
     const QString digits15 = "15 digits";
-    QTest::newRow("ID of 14 digits") << QStringList{"set-id", "12345678901234"} << "" << digits15
-                                     << 0;
-    QTest::newRow("ID of 16 digits") << QStringList{"set-id", "1234567890123456"} << ""
-                                     << digits15 << 0;
-    QTest::newRow("ID with a letter") << QStringList{"set-id", "12345678901234x"} << ""
-                                      << digits15 << 0;
-    QTest::newRow("address 0") << QStringList{"--address", "0"} << "" << "--address takes" << 0;
-    QTest::newRow("address 255") << QStringList{"--address", "255"} << "" << "--address takes"
-                                 << 0;
-    QTest::newRow("new address 0") << QStringList{"set-address", "0"} << "" << "1 to 254" << 0;
-    QTest::newRow("new address 255") << QStringList{"set-address", "255"} << "" << "1 to 254"
-                                     << 0;
-    QTest::newRow("unknown rate") << QStringList{"set-baud", "14400"} << "" << "set-baud takes"
-                                  << 0;
-    QTest::newRow("unknown line rate") << QStringList{"--baud", "300"} << "" << "--baud takes"
-                                       << 0;
-    QTest::newRow("unknown subcommand") << QStringList{"blink"} << "" << "unknown command 'blink'"
-                                        << 0;
-    QTest::newRow("unknown mode") << QStringList{"mode", "strobe"} << "" << "mode takes" << 0;
-    QTest::newRow("unknown option") << QStringList{"--fast"} << "" << "unknown option" << 0;
-    QTest::newRow("missing value") << QStringList{"set-address"} << "" << "needs NEW" << 0;
+    QTest::newRow("ID of 14 digits")
+        << QStringList{"set-id", "12345678901234"} << "" << digits15 << 0;
+    QTest::newRow("ID of 16 digits")
+        << QStringList{"set-id", "1234567890123456"} << "" << digits15 << 0;
+    QTest::newRow("ID with a letter")
+        << QStringList{"set-id", "12345678901234x"} << "" << digits15 << 0;
+    QTest::newRow("address 0") << QStringList{"--address", "0"} << ""
+                               << "--address takes" << 0;
+    QTest::newRow("address 255") << QStringList{"--address", "255"} << ""
+                                 << "--address takes" << 0;
+    QTest::newRow("new address 0") << QStringList{"set-address", "0"} << ""
+                                   << "1 to 254" << 0;
+    QTest::newRow("new address 255") << QStringList{"set-address", "255"} << ""
+                                     << "1 to 254" << 0;
+    QTest::newRow("unknown rate") << QStringList{"set-baud", "14400"} << ""
+                                  << "set-baud takes" << 0;
+    QTest::newRow("unknown line rate") << QStringList{"--baud", "300"} << ""
+                                       << "--baud takes" << 0;
+    QTest::newRow("unknown subcommand") << QStringList{"blink"} << ""
+                                        << "unknown command 'blink'" << 0;
+    QTest::newRow("unknown mode") << QStringList{"mode", "strobe"} << ""
+                                  << "mode takes" << 0;
+    QTest::newRow("unknown option") << QStringList{"--fast"} << ""
+                                    << "unknown option" << 0;
+    QTest::newRow("missing value") << QStringList{"set-address"} << ""
+                                   << "needs NEW" << 0;
     QTest::newRow("bad expectation") << QStringList{"read-id", "--expect", "0x01"} << ""
                                      << "hex digit pairs" << 0;
-    QTest::newRow("port 129") << QStringList{"--com", "129"} << "" << "--com takes" << 0;
-    QTest::newRow("two ports") << QStringList{"--device", "/dev/null"} << "" << "not both" << 0;
+    QTest::newRow("port 129") << QStringList{"--com", "129"} << ""
+                              << "--com takes" << 0;
+    QTest::newRow("two ports") << QStringList{"--device", "/dev/null"} << ""
+                               << "not both" << 0;
     QTest::newRow("unknown script line")
         << QStringList{} << "# one unit\nmode flash\nexpect echo\n\nblink twice\nreset\n"
         << "unknown command 'blink'" << 5;
     QTest::newRow("bad value in a script") << QStringList{} << "mode flash\nset-id 123\n"
                                            << digits15 << 2;
-    QTest::newRow("script and commands")
-        << QStringList{"reset"} << "mode flash\n" << "not both" << 0;
+    QTest::newRow("script and commands") << QStringList{"reset"} << "mode flash\n"
+                                         << "not both" << 0;
 }
 
 void TestCliLine::badInputOpensNothing()
@@ -185,7 +192,8 @@ void TestCliLine::badInputOpensNothing()
         file.flush();
         all << "--script" << file.fileName();
     } else {
-        all << "mode" << "flash"; // a good command before the bad one
+        all << "mode"
+            << "flash"; // a good command before the bad one
     }
     const CliRun run = runCli(all + arguments);
     QCOMPARE(run.exitCode, 2);

@@ -68,8 +68,8 @@ void TestCliScript::commandBuildsItsFrame_data()
 
     // Send texts the window shows at address 001, known independently.
     QTest::newRow("mode off") << QStringList{"mode", "off"} << "0110001A0001000FD8";
-    QTest::newRow("mode flash-sound1") << QStringList{"mode", "flash-sound1"}
-                                       << "0110001A000101CE18";
+    QTest::newRow("mode flash-sound1")
+        << QStringList{"mode", "flash-sound1"} << "0110001A000101CE18";
     QTest::newRow("mode sound2 at 254")
         << QStringList{"--address", "254", "mode", "sound2"} << "FE10001A000105C0D4";
     QTest::newRow("read-id") << QStringList{"read-id"} << "01013000000F730E";
@@ -96,8 +96,8 @@ void TestCliScript::commandBuildsItsFrame_data()
     for (const auto &m : modes)
         QTest::addRow("mode %s at 37", m.name)
             << at37 + QStringList{"mode", m.name} << framed(setModeFrame(37, m.mode));
-    QTest::newRow("read-address at 37") << at37 + QStringList{"read-address"}
-                                        << framed(readAddressFrame(37));
+    QTest::newRow("read-address at 37")
+        << at37 + QStringList{"read-address"} << framed(readAddressFrame(37));
     QTest::newRow("set-address 200 at 37")
         << at37 + QStringList{"set-address", "200"} << framed(writeAddressFrame(37, 200));
     QTest::newRow("read-id at 37") << at37 + QStringList{"read-id"} << framed(readIdFrame(37));
@@ -189,9 +189,12 @@ void TestCliScript::expectationKinds_data()
 {
     QTest::addColumn<QString>("expect");
     QTest::addColumn<QString>("bytes"); // what the reply must be, as hex
-    QTest::newRow("echo") << "echo" << "0109004000011DDF";
-    QTest::newRow("none") << "none" << "";
-    QTest::newRow("hex, lower case") << "01090040000101dec9" << "01090040000101DEC9";
+    QTest::newRow("echo") << "echo"
+                          << "0109004000011DDF";
+    QTest::newRow("none") << "none"
+                          << "";
+    QTest::newRow("hex, lower case") << "01090040000101dec9"
+                                     << "01090040000101DEC9";
 }
 
 void TestCliScript::expectationKinds()
@@ -213,8 +216,8 @@ void TestCliScript::expectationKinds()
 
 void TestCliScript::printedLines()
 {
-    const Built built = fromArguments({"--address", "2", "read-address", "--expect", "echo",
-                                       "reset"});
+    const Built built =
+        fromArguments({"--address", "2", "read-address", "--expect", "echo", "reset"});
     QVERIFY(!built.error);
     const cli::Step &read = built.steps[0];
     const cli::Step &reset = built.steps[1];

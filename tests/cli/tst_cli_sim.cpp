@@ -35,7 +35,8 @@ struct Bench {
 
     bool start(QStringList arguments = {})
     {
-        return sim.start(arguments << "--com" << "1");
+        return sim.start(arguments << "--com"
+                                   << "1");
     }
     static CliRun cli(const QStringList &arguments, const QByteArray &input = {})
     {
@@ -69,27 +70,33 @@ void TestCliSim::scriptOfEveryCommand()
     QVERIFY(b.start());
     // The simulator starts at address 1, baud code 3, mode off, ID ...001;
     // settings are echoed, reads answered as its convention says.
-    const QByteArray script =
-        "# every command, each checked against the simulator's answer\n"
-        "mode off --expect echo\n"
-        "mode flash\n"
-        "expect echo\n"
-        "mode sound1 --expect echo\n"
-        "mode sound2 --expect echo\n"
-        "mode flash-sound1 --expect echo\n"
-        "mode flash-sound2 --expect echo   # mode 4 from here\n"
-        "read-address --expect " + reply("01090040000101").toLatin1() + "\n"
-        "read-id --expect " + reply("01013000000F" + ascii("000000000000001")).toLatin1() + "\n"
-        "set-id 271828182845904 --expect echo\n"
-        "read-id --expect " + reply("01013000000F" + ascii("271828182845904")).toLatin1() + "\n"
-        "set-baud 19200 --expect echo\n"
-        "\n"
-        "read-params --expect " + reply("A00AAA010404" + ascii("271828182845904")).toLatin1()
+    const QByteArray script = "# every command, each checked against the simulator's answer\n"
+                              "mode off --expect echo\n"
+                              "mode flash\n"
+                              "expect echo\n"
+                              "mode sound1 --expect echo\n"
+                              "mode sound2 --expect echo\n"
+                              "mode flash-sound1 --expect echo\n"
+                              "mode flash-sound2 --expect echo   # mode 4 from here\n"
+                              "read-address --expect "
+        + reply("01090040000101").toLatin1()
         + "\n"
-        "reset --expect A00ACC0A\n"
-        "defaults --expect echo\n"
-        "set-address 37 --expect echo\n"
-        "read-address --expect none   # the old address no longer answers\n";
+          "read-id --expect "
+        + reply("01013000000F" + ascii("000000000000001")).toLatin1()
+        + "\n"
+          "set-id 271828182845904 --expect echo\n"
+          "read-id --expect "
+        + reply("01013000000F" + ascii("271828182845904")).toLatin1()
+        + "\n"
+          "set-baud 19200 --expect echo\n"
+          "\n"
+          "read-params --expect "
+        + reply("A00AAA010404" + ascii("271828182845904")).toLatin1()
+        + "\n"
+          "reset --expect A00ACC0A\n"
+          "defaults --expect echo\n"
+          "set-address 37 --expect echo\n"
+          "read-address --expect none   # the old address no longer answers\n";
     const CliRun run = Bench::cli({"--script", "-"}, script);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(run.err.isEmpty());
@@ -102,8 +109,8 @@ void TestCliSim::scriptOfEveryCommand()
     QCOMPARE(b.sim.out.count("收 "), 15);
 
     // A second run finds the unit at its new address.
-    const CliRun next = Bench::cli({"--address", "37", "read-address", "--expect",
-                                    reply("25090040000125")});
+    const CliRun next =
+        Bench::cli({"--address", "37", "read-address", "--expect", reply("25090040000125")});
     QVERIFY2(next.exitCode == 0, next.err.constData());
 }
 
@@ -142,10 +149,10 @@ void TestCliSim::portThatWillNotOpen_data()
     QTest::addColumn<QString>("chinese");
     // COM97 to COM128 have no device but a link.
     QTest::newRow("COM100, no link") << QStringList{"--com", "100"} << 8002 << "无效的串口号";
-    QTest::newRow("device missing") << QStringList{"--device", "/dev/no-such-tty"} << 8002
-                                    << "无效的串口号";
-    QTest::newRow("not a serial port") << QStringList{"--device", QString(ALARM_CLI)} << 8012
-                                       << "设备没有打开";
+    QTest::newRow("device missing")
+        << QStringList{"--device", "/dev/no-such-tty"} << 8002 << "无效的串口号";
+    QTest::newRow("not a serial port")
+        << QStringList{"--device", QString(ALARM_CLI)} << 8012 << "设备没有打开";
 }
 
 void TestCliSim::portThatWillNotOpen()
@@ -209,8 +216,8 @@ void TestCliSim::repliesGatheredWhole()
     QFETCH(int, noise);
     Bench b;
     QVERIFY(b.start(simArguments));
-    const CliRun run = Bench::cli({"--json", "read-address", "read-id", "set-id",
-                                   "123456789012345", "read-params"});
+    const CliRun run = Bench::cli(
+        {"--json", "read-address", "read-id", "set-id", "123456789012345", "read-params"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QStringList replies = {
         reply("01090040000101"),
