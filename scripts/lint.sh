@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 FORMAT=clang-format-14
 TIDY=run-clang-tidy-14
-dirs='protocol serial ui art sim tools bench tests fuzz'
+dirs='protocol serial ui cli art sim tools bench tests fuzz'
 
 mapfile -t sources < <(git ls-files -- $(for d in $dirs; do echo "$d/*.cpp" "$d/*.h"; done))
 

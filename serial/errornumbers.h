@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QSerialPort>
+#include <QString>
 
 namespace serial {
 
@@ -45,5 +46,10 @@ NodeProbe probeNode(const QString &path);
 // QSerialPort reports both a refused lock and a permission problem as
 // PermissionError; the probe tells them apart.
 int openErrorNumber(const NodeProbe &probe, QSerialPort::SerialPortError qtError);
+
+// What an error number means, as the window's error box says it (Chinese,
+// blanks included) and in English for command-line tools.
+QString errorMessage(int errorNumber);
+QString errorReason(int errorNumber);
 
 } // namespace serial

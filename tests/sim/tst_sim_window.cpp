@@ -16,13 +16,14 @@
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
 #include "support/pty.h"
+#include "support/simprocess.h"
 #include "ui/mainwindow.h"
 #include "ui/receivebox.h"
 #include "ui/textbox.h"
 #include "ui/texts.h"
 
 namespace {
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = testsupport::SimProcess::kWaitMs;
 
 QString hexOf(const protocol::Bytes &bytes)
 {
@@ -33,43 +34,7 @@ QString reply(const protocol::Bytes &frame)
     return hexOf(protocol::withChecksum(frame));
 }
 
-// One alarm-sim process and what it printed.
-struct Sim {
-    QProcess process;
-    QByteArray out;
-
-    bool start(const QStringList &arguments)
-    {
-        process.setProgram(QStringLiteral(ALARM_SIM));
-        process.setArguments(arguments);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start();
-        if (!process.waitForStarted())
-            return false;
-        return waitFor("Ctrl+C");
-    }
-    bool waitFor(const QByteArray &text)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!out.contains(text) && clock.elapsed() < kWaitMs) {
-            if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
-                break;
-            process.waitForReadyRead(100);
-            out += process.readAllStandardOutput();
-        }
-        return out.contains(text);
-    }
-    ~Sim()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished();
-        }
-    }
-};
+using Sim = testsupport::SimProcess;
 
 // The window on COM1, with the simulator behind it.
 struct Session {

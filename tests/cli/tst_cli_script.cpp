@@ -1,0 +1,273 @@
+// alarm-cli's core without a port: which frame each command builds, how
+// scripts and expectations are read, and what is printed.
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "cli/report.h"
+#include "cli/script.h"
+#include "protocol/commands.h"
+#include "protocol/hex.h"
+
+namespace {
+QString hexOf(const protocol::Bytes &bytes)
+{
+    return QString::fromStdString(protocol::hexBytes(bytes));
+}
+QString framed(const protocol::Bytes &frame)
+{
+    return hexOf(protocol::withChecksum(frame));
+}
+
+// Steps for a command line, or the usage message that stops it.
+struct Built {
+    std::vector<cli::Step> steps;
+    std::optional<cli::Message> error;
+};
+Built fromArguments(const QStringList &arguments)
+{
+    Built built;
+    cli::Options options;
+    std::vector<cli::CommandText> commands;
+    built.error = cli::parseArguments(arguments, options, commands);
+    if (!built.error)
+        built.error = cli::buildSteps(commands, options.address, built.steps);
+    return built;
+}
+Built fromScript(const QString &text, int address = 1)
+{
+    Built built;
+    std::vector<cli::CommandText> commands;
+    built.error = cli::parseScript(text, commands);
+    if (!built.error)
+        built.error = cli::buildSteps(commands, address, built.steps);
+    return built;
+}
+} // namespace
+
+class TestCliScript : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandBuildsItsFrame_data();
+    void commandBuildsItsFrame();
+    void optionsAnywhereOneExpectationEach();
+    void scriptLinesCommentsAndExpectations();
+    void expectationKinds_data();
+    void expectationKinds();
+    void printedLines();
+    void helpAndManualNameEveryCommand();
+};
+
+void TestCliScript::commandBuildsItsFrame_data()
+{
+    using namespace protocol;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sent");
+
+    // Send texts the window shows at address 001, known independently.
+    QTest::newRow("mode off") << QStringList{"mode", "off"} << "0110001A0001000FD8";
+    QTest::newRow("mode flash-sound1")
+        << QStringList{"mode", "flash-sound1"} << "0110001A000101CE18";
+    QTest::newRow("mode sound2 at 254")
+        << QStringList{"--address", "254", "mode", "sound2"} << "FE10001A000105C0D4";
+    QTest::newRow("read-id") << QStringList{"read-id"} << "01013000000F730E";
+    QTest::newRow("set-id counting") << QStringList{"set-id", "123456789012345"}
+                                     << "01023000000F313233343536373839303132333435C87A";
+    QTest::newRow("read-address") << QStringList{"read-address"} << "0109004000011DDF";
+    QTest::newRow("set-address 2") << QStringList{"set-address", "2"} << "010800400001029F19";
+    QTest::newRow("set-baud 9600") << QStringList{"set-baud", "9600"} << "010800410001035F25";
+    QTest::newRow("read-params") << QStringList{"read-params"} << "A00AAA0A";
+    QTest::newRow("defaults") << QStringList{"defaults"} << "A00ABB0A";
+    QTest::newRow("reset at 37") << QStringList{"--address", "37", "reset"} << "A00ACC0A";
+
+    // Every command at a non-default address: the frame the shared builders give.
+    const QStringList at37{"--address", "037"};
+    const struct {
+        const char *name;
+        Mode mode;
+    } modes[] = {{"off", Mode::Off},
+                 {"flash", Mode::Flash},
+                 {"sound1", Mode::Sound1},
+                 {"sound2", Mode::Sound2},
+                 {"flash-sound1", Mode::FlashSound1},
+                 {"flash-sound2", Mode::FlashSound2}};
+    for (const auto &m : modes)
+        QTest::addRow("mode %s at 37", m.name)
+            << at37 + QStringList{"mode", m.name} << framed(setModeFrame(37, m.mode));
+    QTest::newRow("read-address at 37")
+        << at37 + QStringList{"read-address"} << framed(readAddressFrame(37));
+    QTest::newRow("set-address 200 at 37")
+        << at37 + QStringList{"set-address", "200"} << framed(writeAddressFrame(37, 200));
+    QTest::newRow("read-id at 37") << at37 + QStringList{"read-id"} << framed(readIdFrame(37));
+    const IdDigits e = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4};
+    QTest::newRow("set-id at 37") << at37 + QStringList{"set-id", "271828182845904"}
+                                  << framed(writeIdFrame(37, e));
+    for (int code = 0; code < 8; ++code)
+        QTest::addRow("set-baud %d at 37", kBaudRates[code])
+            << at37 + QStringList{"set-baud", QString::number(kBaudRates[code])}
+            << framed(writeBaudFrame(37, static_cast<std::uint8_t>(code)));
+}
+
+void TestCliScript::commandBuildsItsFrame()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sent);
+    const Built built = fromArguments(arguments);
+    QVERIFY2(!built.error, qPrintable(built.error ? cli::formatMessage(*built.error) : QString()));
+    QCOMPARE(built.steps.size(), std::size_t(1));
+    QCOMPARE(hexOf(built.steps[0].sent), sent);
+    // Only the fixed maintenance sequences carry no address.
+    QCOMPARE(built.steps[0].address.has_value(), !sent.startsWith("A00A"));
+}
+
+void TestCliScript::optionsAnywhereOneExpectationEach()
+{
+    // The address holds for every command, wherever it is given; --expect
+    // belongs to the command before it.
+    const Built built = fromArguments({"read-address", "--expect=none", "--address=9", "read-id",
+                                       "--json", "reset", "--expect", "A00ACC0A"});
+    QVERIFY(!built.error);
+    QCOMPARE(built.steps.size(), std::size_t(3));
+    QCOMPARE(hexOf(built.steps[0].sent), framed(protocol::readAddressFrame(9)));
+    QCOMPARE(built.steps[0].expected, protocol::Bytes{});
+    QCOMPARE(built.steps[1].expected.has_value(), false);
+    QCOMPARE(hexOf(*built.steps[2].expected), QString("A00ACC0A"));
+
+    const Built twice = fromArguments({"reset", "--expect", "echo", "--expect", "none"});
+    QVERIFY(twice.error);
+    QVERIFY(twice.error->english.contains("one expectation"));
+}
+
+void TestCliScript::scriptLinesCommentsAndExpectations()
+{
+    const Built built = fromScript("# commissioning one unit\n"
+                                   "\n"
+                                   "set-id 000000000000042   # the label's number\n"
+                                   "expect echo\n"
+                                   "  read-id\t--expect none\r\n"
+                                   "mode flash\n",
+                                   5);
+    QVERIFY(!built.error);
+    QCOMPARE(built.steps.size(), std::size_t(3));
+    QCOMPARE(built.steps[0].command, QString("set-id 000000000000042"));
+    QCOMPARE(built.steps[0].line, 3);
+    QCOMPARE(built.steps[0].expected, built.steps[0].sent);
+    QCOMPARE(built.steps[0].sent[0], std::uint8_t(5));
+    QCOMPARE(built.steps[1].line, 5);
+    QCOMPARE(built.steps[1].expected, protocol::Bytes{});
+    QCOMPARE(built.steps[2].line, 6);
+    QVERIFY(!built.steps[2].expected);
+
+    // Faults name their line, also when found after reading the whole script.
+    const struct {
+        const char *script;
+        int line;
+        const char *english;
+    } faults[] = {
+        {"mode flash\nexpect echo\nexpect none\n", 3, "one expectation"},
+        {"# nothing yet\nexpect echo\n", 2, "follows the command"},
+        {"reset\nmode flash read-id\n", 2, "one command per line"},
+        {"reset\n\nset-address 255\n", 3, "1 to 254"},
+        {"read-id --expect 0A0\n", 1, "hex digit pairs"},
+        {"reset\nset-baud\n", 2, "needs RATE"},
+    };
+    for (const auto &fault : faults) {
+        const Built bad = fromScript(QString::fromLatin1(fault.script));
+        QVERIFY2(bad.error, fault.script);
+        QCOMPARE(bad.error->line, fault.line);
+        QVERIFY2(bad.error->english.contains(fault.english), qPrintable(bad.error->english));
+        QVERIFY(cli::formatMessage(*bad.error)
+                    .startsWith(QString("alarm-cli: line %1: ").arg(fault.line)));
+        QVERIFY(cli::formatMessage(*bad.error).contains(QString(" / 第 %1 行：").arg(fault.line)));
+    }
+    QVERIFY(fromScript("# only a comment\n\n").error);
+}
+
+void TestCliScript::expectationKinds_data()
+{
+    QTest::addColumn<QString>("expect");
+    QTest::addColumn<QString>("bytes"); // what the reply must be, as hex
+    QTest::newRow("echo") << "echo"
+                          << "0109004000011DDF";
+    QTest::newRow("none") << "none"
+                          << "";
+    QTest::newRow("hex, lower case") << "01090040000101dec9"
+                                     << "01090040000101DEC9";
+}
+
+void TestCliScript::expectationKinds()
+{
+    QFETCH(QString, expect);
+    QFETCH(QString, bytes);
+    const Built built = fromArguments({"read-address", "--expect", expect});
+    QVERIFY(!built.error);
+    QCOMPARE(hexOf(*built.steps[0].expected), bytes);
+
+    const cli::Step &step = built.steps[0];
+    const auto reply = *protocol::parseHexPairs("01090040000101DEC9");
+    const bool replyMatches = bytes == "01090040000101DEC9";
+    QCOMPARE(cli::matched(step, {reply, 3}), std::optional<bool>(replyMatches));
+    QCOMPARE(cli::matched(step, {step.sent, 3}), std::optional<bool>(expect == "echo"));
+    QCOMPARE(cli::matched(step, {protocol::Bytes{}, 300}), std::optional<bool>(expect == "none"));
+    QCOMPARE(cli::matched(step, {}), std::optional<bool>()); // a dry run checks nothing
+}
+
+void TestCliScript::printedLines()
+{
+    const Built built =
+        fromArguments({"--address", "2", "read-address", "--expect", "echo", "reset"});
+    QVERIFY(!built.error);
+    const cli::Step &read = built.steps[0];
+    const cli::Step &reset = built.steps[1];
+    const auto reply = *protocol::parseHexPairs("02090040000102ADC8");
+
+    QCOMPARE(cli::textLine(read, {reply, 4}),
+             QString("read-address: 0209004000011DEC -> 02090040000102ADC8"));
+    QCOMPARE(cli::textLine(read, {protocol::Bytes{}, 300}),
+             QString("read-address: 0209004000011DEC ->"));
+    QCOMPARE(cli::textLine(reset, {}), QString("reset: A00ACC0A"));
+
+    const QJsonObject json =
+        QJsonDocument::fromJson(cli::jsonLine(read, {reply, 4}).toUtf8()).object();
+    QCOMPARE(json.value("command").toString(), QString("read-address"));
+    QCOMPARE(json.value("address").toInt(), 2);
+    QCOMPARE(json.value("sent").toString(), QString("0209004000011DEC"));
+    QCOMPARE(json.value("received").toString(), QString("02090040000102ADC8"));
+    QCOMPARE(json.value("expected").toString(), QString("0209004000011DEC"));
+    QCOMPARE(json.value("elapsed_ms").toInt(), 4);
+    QCOMPARE(json.value("matched"), QJsonValue(false));
+    QVERIFY(!cli::jsonLine(read, {reply, 4}).contains('\n'));
+
+    const QJsonObject dry = QJsonDocument::fromJson(cli::jsonLine(reset, {}).toUtf8()).object();
+    for (const char *key : {"address", "received", "expected", "elapsed_ms", "matched"})
+        QVERIFY2(dry.contains(key) && dry.value(key).isNull(), key);
+}
+
+void TestCliScript::helpAndManualNameEveryCommand()
+{
+    QFile manual(QStringLiteral(ALARM_CLI_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    // In roff a hyphen is written "\-".
+    const QString page = QString::fromUtf8(manual.readAll()).replace("\\-", "-");
+    const QString help = cli::helpText();
+    QStringList words;
+    for (const cli::CommandInfo &c : cli::commandTable()) {
+        words << QString::fromLatin1(c.name);
+        if (*c.caption)
+            words << QString::fromUtf8(c.caption);
+    }
+    for (const cli::ModeInfo &m : cli::modeTable())
+        words << QString::fromLatin1(m.name) << QString::fromUtf8(m.caption);
+    for (const char *option : {"--com", "--device", "--baud", "--address", "--wait", "--quiet",
+                               "--expect", "--script", "--json", "--dry-run"})
+        words << QString::fromLatin1(option);
+    for (const QString &word : words) {
+        QVERIFY2(help.contains(word), qPrintable(word));
+        QVERIFY2(page.contains(word), qPrintable(word));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCliScript)
+#include "tst_cli_script.moc"

@@ -1,0 +1,246 @@
+// alarm-cli against the real virtual alarm: alarm-sim runs as a child process
+// on a private link directory, and so does alarm-cli.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include "clirun.h"
+#include "protocol/commands.h"
+#include "protocol/hex.h"
+#include "support/pty.h"
+#include "support/simprocess.h"
+
+namespace {
+using testsupport::SimProcess;
+
+QString hexOf(const protocol::Bytes &bytes)
+{
+    return QString::fromStdString(protocol::hexBytes(bytes));
+}
+// A frame as the simulator sends it back: with its checksum.
+QString reply(const QByteArray &hexFrame)
+{
+    return hexOf(protocol::withChecksum(*protocol::parseHexPairs(hexFrame.toStdString())));
+}
+QByteArray ascii(const QByteArray &digits)
+{
+    return digits.toHex().toUpper();
+}
+
+// The simulator on COM1, and alarm-cli runs against it.
+struct Bench {
+    testsupport::PortLinks links;
+    SimProcess sim;
+
+    bool start(QStringList arguments = {})
+    {
+        return sim.start(arguments << "--com"
+                                   << "1");
+    }
+    static CliRun cli(const QStringList &arguments, const QByteArray &input = {})
+    {
+        return runCli(QStringList{"--com", "1"} + arguments, input);
+    }
+};
+
+QJsonObject json(const QByteArray &line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+} // namespace
+
+class TestCliSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scriptOfEveryCommand();
+    void unmetExpectationStopsTheRun_data();
+    void unmetExpectationStopsTheRun();
+    void portThatWillNotOpen_data();
+    void portThatWillNotOpen();
+    void hangUpMidScript();
+    void repliesGatheredWhole_data();
+    void repliesGatheredWhole();
+};
+
+void TestCliSim::scriptOfEveryCommand()
+{
+    Bench b;
+    QVERIFY(b.start());
+    // The simulator starts at address 1, baud code 3, mode off, ID ...001;
+    // settings are echoed, reads answered as its convention says.
+    const QByteArray script = "# every command, each checked against the simulator's answer\n"
+                              "mode off --expect echo\n"
+                              "mode flash\n"
+                              "expect echo\n"
+                              "mode sound1 --expect echo\n"
+                              "mode sound2 --expect echo\n"
+                              "mode flash-sound1 --expect echo\n"
+                              "mode flash-sound2 --expect echo   # mode 4 from here\n"
+                              "read-address --expect "
+        + reply("01090040000101").toLatin1()
+        + "\n"
+          "read-id --expect "
+        + reply("01013000000F" + ascii("000000000000001")).toLatin1()
+        + "\n"
+          "set-id 271828182845904 --expect echo\n"
+          "read-id --expect "
+        + reply("01013000000F" + ascii("271828182845904")).toLatin1()
+        + "\n"
+          "set-baud 19200 --expect echo\n"
+          "\n"
+          "read-params --expect "
+        + reply("A00AAA010404" + ascii("271828182845904")).toLatin1()
+        + "\n"
+          "reset --expect A00ACC0A\n"
+          "defaults --expect echo\n"
+          "set-address 37 --expect echo\n"
+          "read-address --expect none   # the old address no longer answers\n";
+    const CliRun run = Bench::cli({"--script", "-"}, script);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(run.err.isEmpty());
+    const QList<QByteArray> lines = run.outLines();
+    QCOMPARE(lines.size(), 16);
+    QCOMPARE(lines[0], QByteArray("mode off: 0110001A0001000FD8 -> 0110001A0001000FD8"));
+    QCOMPARE(lines[15], QByteArray("read-address: 0109004000011DDF ->"));
+    // The simulator understood every frame.
+    QVERIFY(b.sim.waitFor("忽略 0109004000011DDF"));
+    QCOMPARE(b.sim.out.count("收 "), 15);
+
+    // A second run finds the unit at its new address.
+    const CliRun next =
+        Bench::cli({"--address", "37", "read-address", "--expect", reply("25090040000125")});
+    QVERIFY2(next.exitCode == 0, next.err.constData());
+}
+
+void TestCliSim::unmetExpectationStopsTheRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong reply") << QStringList{"mode", "flash", "--expect", "0110001A0001028E18"}
+                                 << "reply 0110001A0001028E19, expected 0110001A0001028E18";
+    QTest::newRow("no reply") << QStringList{"--address", "9", "mode", "flash", "--expect", "echo"}
+                              << "no reply, expected 0910001A000102";
+    QTest::newRow("a reply where none was expected")
+        << QStringList{"read-params", "--expect", "none"} << "expected none";
+}
+
+void TestCliSim::unmetExpectationStopsTheRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    Bench b;
+    QVERIFY(b.start());
+    const CliRun run = Bench::cli(arguments << "reset");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    QCOMPARE(run.outLines().size(), 1); // the line of the failed command, then nothing
+    // The command after it was never sent: the simulator logs frames in
+    // order, and a later run's frame comes without it before.
+    QCOMPARE(Bench::cli({"read-params"}).exitCode, 0);
+    QVERIFY(b.sim.waitFor("收 A00AAA0A"));
+    QVERIFY(!b.sim.out.contains("A00ACC0A"));
+}
+
+void TestCliSim::portThatWillNotOpen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("chinese");
+    // COM97 to COM128 have no device but a link.
+    QTest::newRow("COM100, no link") << QStringList{"--com", "100"} << 8002 << "无效的串口号";
+    QTest::newRow("device missing")
+        << QStringList{"--device", "/dev/no-such-tty"} << 8002 << "无效的串口号";
+    QTest::newRow("not a serial port")
+        << QStringList{"--device", QString(ALARM_CLI)} << 8012 << "设备没有打开";
+}
+
+void TestCliSim::portThatWillNotOpen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, number);
+    QFETCH(QString, chinese);
+    testsupport::PortLinks links;
+    const CliRun run = runCli(arguments << "reset");
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY(run.out.isEmpty());
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.contains(QString("error %1").arg(number)), qPrintable(err));
+    QVERIFY2(err.contains(chinese), qPrintable(err));
+}
+
+void TestCliSim::hangUpMidScript()
+{
+    Bench b;
+    QVERIFY(b.start({"--hangup-after", "2"}));
+    QTemporaryFile script;
+    QVERIFY(script.open());
+    script.write("mode flash --expect echo\n"
+                 "mode off --expect echo\n"
+                 "read-address\n"
+                 "read-id\n"
+                 "read-params\n"
+                 "reset\n");
+    script.flush();
+    const CliRun run = Bench::cli({"--script", script.fileName(), "--wait", "1000"});
+    QCOMPARE(run.exitCode, 4);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.contains("error 8090"), qPrintable(err));
+    QVERIFY2(err.contains("串口连接已断开"), qPrintable(err));
+    const QList<QByteArray> lines = run.outLines();
+    // Both answered commands are shown whole. The line goes while the third
+    // waits for its answer, or, on a slow machine, while the second still
+    // listens for more: the message names that command's line.
+    QVERIFY(lines.size() == 2 || lines.size() == 3);
+    QCOMPARE(lines[0], QByteArray("mode flash: 0110001A0001028E19 -> 0110001A0001028E19"));
+    QCOMPARE(lines[1], QByteArray("mode off: 0110001A0001000FD8 -> 0110001A0001000FD8"));
+    if (lines.size() == 3)
+        QCOMPARE(lines[2], QByteArray("read-address: 0109004000011DDF ->"));
+    QVERIFY2(err.startsWith(QString("alarm-cli: line %1: ").arg(lines.size())), qPrintable(err));
+    QVERIFY(b.sim.process.waitForFinished(SimProcess::kWaitMs));
+    QCOMPARE(b.sim.process.exitCode(), 0);
+}
+
+void TestCliSim::repliesGatheredWhole_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<int>("noise"); // random bytes before each reply
+    QTest::newRow("one byte at a time") << QStringList{"--split"} << 0;
+    QTest::newRow("garbage first") << QStringList{"--garbage", "7", "--seed", "5"} << 7;
+    QTest::newRow("both") << QStringList{"--split", "--garbage", "3"} << 3;
+}
+
+void TestCliSim::repliesGatheredWhole()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(int, noise);
+    Bench b;
+    QVERIFY(b.start(simArguments));
+    const CliRun run = Bench::cli(
+        {"--json", "read-address", "read-id", "set-id", "123456789012345", "read-params"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QStringList replies = {
+        reply("01090040000101"),
+        reply("01013000000F" + ascii("000000000000001")),
+        QString(), // the request, echoed
+        reply("A00AAA010300" + ascii("123456789012345")),
+    };
+    const QList<QByteArray> lines = run.outLines();
+    QCOMPARE(lines.size(), replies.size());
+    for (int k = 0; k < lines.size(); ++k) {
+        const QJsonObject o = json(lines[k]);
+        const QString expected = replies[k].isEmpty() ? o.value("sent").toString() : replies[k];
+        const QString received = o.value("received").toString();
+        QCOMPARE(received.size(), 2 * noise + expected.size());
+        QCOMPARE(received.right(expected.size()), expected);
+        QVERIFY(o.value("matched").isNull());
+        QVERIFY(o.value("elapsed_ms").isDouble());
+    }
+    // With the noise known, an exact expectation holds too.
+    if (noise == 0)
+        QCOMPARE(Bench::cli({"read-address", "--expect", replies[0]}).exitCode, 0);
+}
+
+QTEST_MAIN(TestCliSim)
+#include "tst_cli_sim.moc"
