@@ -1,5 +1,7 @@
 #include "ui/controltable.h"
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 
@@ -121,6 +123,18 @@ const std::vector<ControlRow> &controlTable()
 {
     static const std::vector<ControlRow> table = buildTable();
     return table;
+}
+
+int chainPlace(const ControlRow &row)
+{
+    if (row.kind != Kind::OptionButton)
+        return row.tab;
+    int first = row.tab;
+    for (const ControlRow &other : controlTable()) {
+        if (other.kind == Kind::OptionButton && other.container == row.container)
+            first = std::min(first, other.tab);
+    }
+    return first;
 }
 
 } // namespace ui

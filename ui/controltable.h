@@ -91,6 +91,11 @@ struct ControlRow {
 // Every control of the window, containers before their contents.
 const std::vector<ControlRow> &controlTable();
 
+// Where a control stands in the Tab chain: at its tab place, except that the
+// option buttons of one frame, being one tab stop, stand together where the
+// first of them does.
+int chainPlace(const ControlRow &row);
+
 // "Txt_Opt(3)" for array members.
 inline QString indexedName(const char *name, int index)
 {

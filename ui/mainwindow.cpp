@@ -20,6 +20,7 @@
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/liststyle.h"
+#include "ui/optionbutton.h"
 #include "ui/picturebutton.h"
 #include "ui/portlist.h"
 #include "ui/pro_pub.h"
@@ -57,7 +58,7 @@ QWidget *createControl(const ControlRow &row, QWidget *container)
     case Kind::ReceiveBox:
         return new ReceiveBox(container);
     case Kind::OptionButton: {
-        auto *option = new QRadioButton(row.caption, container);
+        auto *option = new OptionButton(row.caption, container);
         option->setChecked(row.checked);
         return option;
     }
@@ -108,7 +109,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildControls()
 {
     std::map<QString, QWidget *> containers{{QString(), this}};
-    std::vector<std::pair<int, QWidget *>> tabOrder;
+    std::vector<std::pair<std::pair<int, int>, QWidget *>> tabOrder;
     for (const ControlRow &row : controlTable()) {
         QWidget *container = containers.at(row.container);
         QWidget *w = createControl(row, container);
@@ -121,7 +122,7 @@ void MainWindow::buildControls()
         if (row.kind == Kind::Frame)
             containers[row.name] = w;
         if (takesFocus(row.kind))
-            tabOrder.emplace_back(row.tab, w);
+            tabOrder.emplace_back(std::make_pair(chainPlace(row), row.tab), w);
     }
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -175,8 +176,6 @@ void MainWindow::connectHandlers()
     connect(c.VScroll_02, &QScrollBar::valueChanged, this, &MainWindow::VScroll_02_Change);
     for (int k = 1; k <= 15; ++k)
         connect(c.VS_ID[k], &QScrollBar::valueChanged, this, [this, k] { VS_ID_Change(k); });
-    for (QRadioButton *option : c.Txt_Opt)
-        option->installEventFilter(this);
     connect(&m_comm, &serial::SerialControl::onComm, this, &MainWindow::MSComm1_OnComm);
     connect(&m_comm, &serial::SerialControl::portLost, this, &MainWindow::MSComm1_PortLost);
 }
@@ -249,30 +248,13 @@ void MainWindow::Com_Close_Click()
 void MainWindow::MSComm1_PortLost(int errorNumber)
 {
     // The control has closed the port already; show the closed state before
-    // telling the operator, so nothing can be pressed on a dead port.
+    // telling the operator, so nothing can be pressed on a dead port, and
+    // close a question still open over it, as if No had been answered.
+    ++m_portLosses;
+    m_prompter->cancelQuestion();
     m_controls.Frm_Cmd_02->setVisible(false);
     Comm_Close();
     m_prompter->serialError(this, texts::serialErrorMessage(errorNumber));
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The baud options are one tab stop: tabbing into the group lands on the
-    // selected option, wherever the group is entered.
-    if (event->type() == QEvent::FocusIn) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        auto *option = qobject_cast<QRadioButton *>(watched);
-        if (option && !option->isChecked()
-            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
-            for (QRadioButton *member : m_controls.Txt_Opt) {
-                if (member->isChecked()) {
-                    member->setFocus(reason);
-                    break;
-                }
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -309,6 +291,12 @@ void MainWindow::VS_ID_Change(int index)
 }
 
 // ---- Commands ----------------------------------------------------------
+
+bool MainWindow::confirm(const QString &message)
+{
+    const int lossesBefore = m_portLosses;
+    return m_prompter->confirm(this, message) && m_portLosses == lossesBefore;
+}
 
 void MainWindow::clearTexts()
 {
@@ -355,6 +343,8 @@ void MainWindow::V2_Cmd_Click(std::int16_t index)
         Comm_Send();
         return;
     }
+    // The fields that can stop a command are read before the question, so
+    // a question answered Yes always sends.
     case 5: {
         QStringList digits;
         protocol::IdDigits id{};
@@ -365,27 +355,23 @@ void MainWindow::V2_Cmd_Click(std::int16_t index)
                 return;
             id[k - 1] = *digit;
         }
-        if (!m_prompter->confirm(this, texts::confirmIdMessage(digits)))
-            return;
-        if (const auto address = currentAddress())
+        const auto address = currentAddress();
+        if (address && confirm(texts::confirmIdMessage(digits)))
             sendFrame(protocol::writeIdFrame(*address, id));
         return;
     }
     case 7: {
-        if (!m_prompter->confirm(
-                this, texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
-            return;
         const auto address = currentAddress();
         const auto next = protocol::byteFromDecimalText(c.Txt_Adr_02->text().toStdString());
-        if (address && next)
+        if (address && next
+            && confirm(texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
             sendFrame(protocol::writeAddressFrame(*address, *next));
         return;
     }
     case 8: {
         const int code = selectedBaudCode();
-        if (!m_prompter->confirm(this, texts::confirmBaudMessage(c.Txt_Opt[code]->text())))
-            return;
-        if (const auto address = currentAddress())
+        const auto address = currentAddress();
+        if (address && confirm(texts::confirmBaudMessage(c.Txt_Opt[code]->text())))
             sendFrame(protocol::writeBaudFrame(*address, static_cast<std::uint8_t>(code)));
         return;
     }

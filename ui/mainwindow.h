@@ -75,7 +75,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -93,6 +92,8 @@ private:
     void VScroll_02_Change();
     void VS_ID_Change(int index);
 
+    // Asks the operator; a port lost while the question is open answers No.
+    bool confirm(const QString &message);
     // Clears the receive text, then the send text.
     void clearTexts();
     // Appends the frame's bytes as hex pairs, then its checksum, and sends.
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<Prompter> m_prompter;
     Controls m_controls;
     std::function<void()> m_endProgram;
+    int m_portLosses = 0;
 };
 
 } // namespace ui

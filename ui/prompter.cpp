@@ -43,7 +43,15 @@ int runOnce(QMessageBox *box)
 
 bool MessageBoxPrompter::confirm(QWidget *parent, const QString &message)
 {
-    return runOnce(makeConfirmBox(parent, message)) == QMessageBox::Yes;
+    QMessageBox *box = makeConfirmBox(parent, message);
+    m_question = box;
+    return runOnce(box) == QMessageBox::Yes;
+}
+
+void MessageBoxPrompter::cancelQuestion()
+{
+    if (m_question)
+        m_question->button(QMessageBox::No)->click();
 }
 
 void MessageBoxPrompter::serialError(QWidget *parent, const QString &message)

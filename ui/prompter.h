@@ -2,9 +2,10 @@
 // through their own Prompter instead of modal boxes.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
-class QMessageBox;
 class QWidget;
 
 namespace ui {
@@ -17,6 +18,9 @@ public:
     virtual bool confirm(QWidget *parent, const QString &message) = 0;
     // Modal error box titled "串口错误" with one OK button.
     virtual void serialError(QWidget *parent, const QString &message) = 0;
+    // Closes the question that is open, if any, as if No had been answered.
+    // A prompter whose questions never stay open has nothing to do.
+    virtual void cancelQuestion() {}
 };
 
 // Shows real message boxes.
@@ -25,6 +29,10 @@ class MessageBoxPrompter : public Prompter
 public:
     bool confirm(QWidget *parent, const QString &message) override;
     void serialError(QWidget *parent, const QString &message) override;
+    void cancelQuestion() override;
+
+private:
+    QPointer<QMessageBox> m_question;
 };
 
 // The boxes MessageBoxPrompter shows, built but not yet shown. A box has one

@@ -1,0 +1,227 @@
+// The keyboard order of the window: from every control the operator can click,
+// with any baud option selected, Tab visits every control that takes focus
+// exactly once, in ascending tab place, before it comes back (Shift+Tab the
+// same in reverse); the baud options are one stop, entered at the selected
+// one, and the arrow keys move the selection round them.
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "windowfixture.h"
+
+namespace {
+
+// The controls that take focus, by tab place, written out from the design.
+// "Txt_Opt" stands for the eight baud options, one stop at the first option's
+// place.
+enum class Shown { Closed, Always, Open };
+struct Stop {
+    QString name;
+    int tab;
+    Shown when;
+};
+
+QList<Stop> designStops()
+{
+    QList<Stop> stops = {
+        {"Combo_TZW", 1, Shown::Closed},  {"Combo_SJW", 2, Shown::Closed},
+        {"Combo_BTL", 3, Shown::Closed},  {"Combo_CKH", 4, Shown::Closed},
+        {"Com_Open", 9, Shown::Closed},   {"Com_Close", 10, Shown::Open},
+        {"Comm_Exit", 11, Shown::Always}, {"Txt_Send", 12, Shown::Always},
+        {"Rev_Data", 16, Shown::Always},  {"V2_Cmd(1)", 18, Shown::Open},
+        {"V2_Cmd(2)", 19, Shown::Open},   {"V2_Cmd(4)", 20, Shown::Open},
+        {"V2_Cmd(5)", 21, Shown::Open},   {"V2_Cmd(6)", 22, Shown::Open},
+        {"V2_Cmd(7)", 23, Shown::Open},   {"V2_Cmd(8)", 24, Shown::Open},
+        {"VScroll_01", 26, Shown::Open},  {"Txt_Adr_01", 27, Shown::Open},
+        {"Txt_Adr_02", 28, Shown::Open},  {"VScroll_02", 29, Shown::Open},
+        {"Txt_Opt", 62, Shown::Open},     {"V2_Cmd(3)", 67, Shown::Open},
+        {"SG_Cmd(0)", 68, Shown::Open},   {"SG_Cmd(1)", 69, Shown::Open},
+        {"SG_Cmd(2)", 70, Shown::Open},   {"SG_Cmd(3)", 71, Shown::Open},
+        {"SG_Cmd(4)", 72, Shown::Open},   {"SG_Cmd(5)", 73, Shown::Open},
+    };
+    for (int k = 1; k <= 15; ++k) {
+        stops.append({QString("Txt_ID(%1)").arg(k), 29 + 2 * k, Shown::Open});
+        stops.append({QString("VS_ID(%1)").arg(k), 30 + 2 * k, Shown::Open});
+    }
+    std::sort(stops.begin(), stops.end(),
+              [](const Stop &a, const Stop &b) { return a.tab < b.tab; });
+    return stops;
+}
+
+// The stops of one port state, in tab order; the options by the one selected.
+QStringList designOrder(bool open, const QString &selectedOption)
+{
+    QStringList names;
+    for (const Stop &s : designStops()) {
+        if (s.when == (open ? Shown::Closed : Shown::Open))
+            continue;
+        names << (s.name == "Txt_Opt" ? selectedOption : s.name);
+    }
+    return names;
+}
+
+// The order walked from start: round once and back to start.
+QStringList walkFrom(QStringList order, const QString &start, bool backwards)
+{
+    if (backwards)
+        std::reverse(order.begin(), order.end());
+    const qsizetype at = order.indexOf(start);
+    QStringList walk = order.mid(at) + order.mid(0, at);
+    walk << start;
+    return walk;
+}
+
+QStringList pressTab(ui::MainWindow &w, int steps, bool backwards)
+{
+    QStringList visited;
+    for (int i = 0; i < steps; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        visited << (f ? f->objectName() : QString("<none>"));
+        QTest::keyClick(f ? f : &w, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    return visited;
+}
+
+// Focus by the mouse, as the operator gives it. Buttons that would change
+// the port state are pressed and the pointer let go outside them, which
+// focuses without clicking; a list's popup is closed again with Escape.
+void clickToFocus(QWidget *control)
+{
+    const QString name = control->objectName();
+    const bool changesPortState = name == "Com_Open" || name == "Com_Close" || name == "Comm_Exit";
+    if (changesPortState) {
+        QTest::mousePress(control, Qt::LeftButton, {}, control->rect().center());
+        QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(-20, -20));
+    } else {
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    }
+    if (qobject_cast<QComboBox *>(control)) {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+    }
+}
+
+const char *const kOptionRates[] = {"1200",  "2400",  "4800",  "9600",
+                                    "19200", "38400", "57600", "115200"};
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tabVisitsEveryControlOnce_data();
+    void tabVisitsEveryControlOnce();
+    void arrowsMoveTheSelection_data();
+    void arrowsMoveTheSelection();
+    void optionPressedButNotSelectedIsNoTrap();
+};
+
+void TestKeyboard::tabVisitsEveryControlOnce_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("selected"); // baud option
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("backwards");
+    for (bool open : {false, true}) {
+        for (int selected : {0, 3, 7}) {
+            const QString option = QString("Txt_Opt(%1)").arg(selected);
+            for (const QString &start : designOrder(open, option)) {
+                for (bool backwards : {false, true}) {
+                    QTest::addRow("%s, %s selected, from %s, %s", open ? "open" : "closed",
+                                  kOptionRates[selected], qPrintable(start),
+                                  backwards ? "Shift+Tab" : "Tab")
+                        << open << selected << start << backwards;
+                }
+            }
+        }
+    }
+}
+
+void TestKeyboard::tabVisitsEveryControlOnce()
+{
+    QFETCH(bool, open);
+    QFETCH(int, selected);
+    QFETCH(QString, start);
+    QFETCH(bool, backwards);
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    if (open)
+        QVERIFY(f.open());
+    f.c().Txt_Opt[selected]->setChecked(true);
+    auto *control = f.window->findChild<QWidget *>(start);
+    QVERIFY(control);
+    clickToFocus(control);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QCOMPARE(f.window->MSComm1().portOpen(), open);
+
+    const QStringList expected =
+        walkFrom(designOrder(open, f.c().Txt_Opt[selected]->objectName()), start, backwards);
+    QCOMPARE(pressTab(*f.window, expected.size(), backwards), expected);
+    QVERIFY(f.c().Txt_Opt[selected]->isChecked());
+}
+
+void TestKeyboard::arrowsMoveTheSelection_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("9600, right") << 3 << int(Qt::Key_Right) << 4;
+    QTest::newRow("9600, down") << 3 << int(Qt::Key_Down) << 4;
+    QTest::newRow("9600, left") << 3 << int(Qt::Key_Left) << 2;
+    QTest::newRow("9600, up") << 3 << int(Qt::Key_Up) << 2;
+    QTest::newRow("19200, right, past the tab places' gap") << 4 << int(Qt::Key_Right) << 5;
+    QTest::newRow("38400, left, back over it") << 5 << int(Qt::Key_Left) << 4;
+    QTest::newRow("115200, right, round to 1200") << 7 << int(Qt::Key_Right) << 0;
+    QTest::newRow("1200, left, round to 115200") << 0 << int(Qt::Key_Left) << 7;
+    QTest::newRow("1200, up, round to 115200") << 0 << int(Qt::Key_Up) << 7;
+}
+
+void TestKeyboard::arrowsMoveTheSelection()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY(f.open());
+    ui::Controls &c = f.c();
+    QTest::mouseClick(c.Txt_Opt[from], Qt::LeftButton);
+    QTRY_VERIFY(c.Txt_Opt[from]->hasFocus());
+    QVERIFY(c.Txt_Opt[from]->isChecked());
+
+    QTest::keyClick(c.Txt_Opt[from], static_cast<Qt::Key>(key));
+    for (int k = 0; k < 8; ++k)
+        QCOMPARE(c.Txt_Opt[k]->isChecked(), k == to);
+    QVERIFY(c.Txt_Opt[to]->hasFocus());
+    // The group is still one stop, now at the new selection.
+    QCOMPARE(pressTab(*f.window, 2, false),
+             QStringList({c.Txt_Opt[to]->objectName(), "V2_Cmd(3)"}));
+    QCOMPARE(pressTab(*f.window, 4, true),
+             QStringList({"SG_Cmd(0)", "V2_Cmd(3)", c.Txt_Opt[to]->objectName(), "VS_ID(15)"}));
+    QVERIFY(f.sendText().isEmpty()); // moving the selection sends nothing
+}
+
+void TestKeyboard::optionPressedButNotSelectedIsNoTrap()
+{
+    // The button pressed on 1200 and let go beside it: 1200 has focus, 9600
+    // is still selected. Tab leaves the group, and comes back in at 9600.
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY(f.open());
+    ui::Controls &c = f.c();
+    QTest::mousePress(c.Txt_Opt[0], Qt::LeftButton);
+    QTest::mouseRelease(c.Txt_Opt[0], Qt::LeftButton, {}, QPoint(-20, -20));
+    QTRY_VERIFY(c.Txt_Opt[0]->hasFocus());
+    QVERIFY(c.Txt_Opt[3]->isChecked());
+    const QStringList order = designOrder(true, "Txt_Opt(3)");
+    QStringList expected = walkFrom(order, "V2_Cmd(3)", false);
+    expected.prepend("Txt_Opt(0)");
+    QCOMPARE(pressTab(*f.window, expected.size(), false), expected);
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"

@@ -1,0 +1,78 @@
+#include "ui/optionbutton.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <algorithm>
+
+namespace ui {
+
+OptionButton::OptionButton(const QString &text, QWidget *parent) : QRadioButton(text, parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    // Selection changes by click, by key or from code alike.
+    connect(this, &QAbstractButton::toggled, this, &OptionButton::placeTabStop);
+}
+
+QList<OptionButton *> OptionButton::group() const
+{
+    QWidget *container = parentWidget();
+    if (!container)
+        return {const_cast<OptionButton *>(this)};
+    return container->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly);
+}
+
+void OptionButton::placeTabStop()
+{
+    const QList<OptionButton *> members = group();
+    const auto selected = std::find_if(members.begin(), members.end(),
+                                       [](const OptionButton *o) { return o->isChecked(); });
+    const OptionButton *stop = selected != members.end() ? *selected : members.first();
+    for (OptionButton *member : members)
+        member->setFocusPolicy(member == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void OptionButton::focusOutEvent(QFocusEvent *event)
+{
+    // Qt hands the tab stop to whichever member last had focus, which need
+    // not be the selected one (a press dragged off before release).
+    QRadioButton::focusOutEvent(event);
+    placeTabStop();
+}
+
+void OptionButton::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QRadioButton::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        moveSelection(1);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        moveSelection(-1);
+        break;
+    default:
+        QRadioButton::keyPressEvent(event);
+    }
+}
+
+void OptionButton::moveSelection(int step)
+{
+    const QList<OptionButton *> members = group();
+    const auto n = members.size();
+    qsizetype at = members.indexOf(this);
+    for (qsizetype tried = 1; tried < n; ++tried) {
+        at = (at + step + n) % n;
+        OptionButton *next = members[at];
+        if (!next->isEnabled() || next->isHidden())
+            continue;
+        next->click();
+        next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+    }
+}
+
+} // namespace ui
