@@ -1,8 +1,10 @@
 // Remakes the binary pictures of art/ from the drawings in this file:
-//   icons/alarm-tester-{16,32,48,256}.png   program icon, 32-bit with alpha
+//   icons/alarm-tester-<size>.png           program icon, 32-bit with alpha, at
+//                                           each of artwork::appIconSizes
 //   alarm-tester.ico                        16, 32, 48 px in 4, 8 and 32 bit
 //   images/exit-door.png                    the exit button's door, 16 colours
 // Usage: alarm-art-generator <art folder>
+#include "../artwork.h"
 #include "../classicpalette.h"
 
 #include <QColor>
@@ -528,7 +530,7 @@ int main(int argc, char **argv)
     const QDir art(QString::fromLocal8Bit(argv[1]));
     bool ok = art.mkpath(QStringLiteral("icons")) && art.mkpath(QStringLiteral("images"));
 
-    for (int size : {16, 32, 48, 256})
+    for (int size : artwork::appIconSizes)
         ok = savePng(renderLogo(size),
                      art.filePath(QStringLiteral("icons/alarm-tester-%1.png").arg(size))) && ok;
 

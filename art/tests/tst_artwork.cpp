@@ -172,7 +172,7 @@ void TestArtwork::doorPicture()
 void TestArtwork::appIconSizes_data()
 {
     QTest::addColumn<int>("size");
-    for (int size : {16, 32, 48, 256})
+    for (int size : artwork::appIconSizes)
         QTest::addRow("%d px", size) << size;
 }
 
