@@ -1,5 +1,6 @@
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output.
+#include "commandline/commandline.h"
 #include "linkedpty/linkedpty.h"
 #include "portlink.h"
 #include "simulator.h"
@@ -15,7 +16,7 @@
 #include <unistd.h>
 
 namespace {
-enum Exit { kOk = 0, kBadOptions = 2, kPortTaken = 3, kNoLine = 4 };
+enum Exit { kOk = 0, kBadOptions = commandline::kBadOptions, kPortTaken = 3, kNoLine = 4 };
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -75,7 +76,6 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A virtual alarm on a pseudo-terminal, published as COMn for alarm-tester."));
-    parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("com"), QStringLiteral("Port number to publish (1 to 128, default 1)."),
          QStringLiteral("N")},
@@ -94,12 +94,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("seed"), QStringLiteral("Seed for the garbage bytes."),
          QStringLiteral("S")},
     });
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "alarm-sim: unexpected argument %s\n",
-                     qPrintable(parser.positionalArguments().first()));
-        return kBadOptions;
-    }
+    commandline::parseOrExit(parser, app);
 
     int port = 1;
     int address = 1;
