@@ -10,7 +10,8 @@ namespace {
 constexpr int kWaitMs = 10000;
 }
 
-class TestCommandLines : public QObject {
+class TestCommandLines : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -33,15 +34,15 @@ void TestCommandLines::answers_data()
     const QString none = QStringLiteral("^$");
     const QString hint = QStringLiteral("\nTry '%1 --help' for the options.\n$");
 
-    QTest::newRow("tester --version") << tester << QStringList{"--version"} << 0
-                                      << "^alarm-tester " + version + "\n$" << none;
+    QTest::newRow("tester --version")
+        << tester << QStringList{"--version"} << 0 << "^alarm-tester " + version + "\n$" << none;
     QTest::newRow("tester -v") << tester << QStringList{"-v"} << 0
                                << "^alarm-tester " + version + "\n$" << none;
     QTest::newRow("tester --help")
         << tester << QStringList{"--help"} << 0
         << "^Usage: \\S*alarm-tester \\[options\\]\nBench tester.*\n\nOptions:\n"
            " +-h, --help +Show this help and exit.\n +"
-               + helpEnd
+            + helpEnd
         << none;
     QTest::newRow("tester -h") << tester << QStringList{"-h"} << 0 << helpEnd << none;
     QTest::newRow("tester unknown option")
@@ -53,13 +54,12 @@ void TestCommandLines::answers_data()
     QTest::newRow("tester help with an unknown option")
         << tester << QStringList{"--help", "--bogus"} << 2 << none << "Unknown option 'bogus'";
 
-    QTest::newRow("sim --version") << sim << QStringList{"--version"} << 0
-                                   << "^alarm-sim " + version + "\n$" << none;
+    QTest::newRow("sim --version")
+        << sim << QStringList{"--version"} << 0 << "^alarm-sim " + version + "\n$" << none;
     QTest::newRow("sim --help") << sim << QStringList{"--help"} << 0
                                 << "^Usage: \\S*alarm-sim \\[options\\]\nA virtual alarm.*"
                                    "\n +--com <N> +Port number.*\n +--flood .*"
-                                       + helpEnd
-                                << none;
+            + helpEnd << none;
     QTest::newRow("sim unknown option")
         << sim << QStringList{"--bogus"} << 2 << none
         << "^alarm-sim: Unknown option 'bogus'." + hint.arg("alarm-sim");
@@ -101,9 +101,9 @@ void TestCommandLines::answers()
     const QString gotOut = QString::fromUtf8(process.readAllStandardOutput());
     const QString gotErr = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(process.exitCode() == status, qPrintable(QStringLiteral("status %1, stderr: %2")
-                                                          .arg(process.exitCode())
-                                                          .arg(gotErr)));
+    QVERIFY2(
+        process.exitCode() == status,
+        qPrintable(QStringLiteral("status %1, stderr: %2").arg(process.exitCode()).arg(gotErr)));
     const auto matches = [](const QString &pattern, const QString &text) {
         return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
             .match(text)

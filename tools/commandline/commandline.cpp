@@ -33,7 +33,8 @@ void parseOrExit(QCommandLineParser &parser, const QCoreApplication &app, bool t
     if (parser.isSet(version))
         parser.showVersion();
     if (!takesArguments && !parser.positionalArguments().isEmpty())
-        refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        refuse(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 }
 
 } // namespace commandline
