@@ -96,7 +96,7 @@ QIcon appIcon()
 {
     registerArtworkResources();
     QIcon icon;
-    for (int size : {16, 32, 48, 256})
+    for (int size : appIconSizes)
         icon.addFile(QStringLiteral(":/artwork/icons/alarm-tester-%1.png").arg(size),
                      QSize(size, size));
     return icon;

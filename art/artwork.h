@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <array>
+
 namespace artwork {
 
 // 32 x 32 black-and-white hand with the index finger pointing up; the hot
@@ -16,7 +18,11 @@ QCursor handCursor();
 // leading out of it. Transparent around the drawing.
 QPixmap exitDoorPicture();
 
-// The program icon (a red beacon sending out light) at 16, 32, 48 and 256 px.
+// The sizes the program icon is drawn at: the freedesktop icon theme's usual
+// ones, which are also installed as hicolor icons.
+inline constexpr std::array<int, 7> appIconSizes = {16, 24, 32, 48, 64, 128, 256};
+
+// The program icon (a red beacon sending out light) at each of appIconSizes.
 QIcon appIcon();
 
 // Where handCursor() points.

@@ -47,11 +47,11 @@ fi
 [ $# -eq 0 ] || usage
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run clang
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 if [ -z "$cxx" ]; then
-  echo "fuzz.sh: clang++ not found (scripts/install-deps.sh installs clang-14)" >&2
+  echo "fuzz.sh: clang++ not found (scripts/install-deps.sh clang installs clang-14)" >&2
   exit 1
 fi
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

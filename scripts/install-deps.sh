@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing alarm-tester needs on Debian 12
-# (clang and its tools are for the sanitizer, fuzzing and lint checks).
+# Installs what a task needs on Debian 12, and nothing more; each script asks
+# for its own groups.
+#   scripts/install-deps.sh [group...]      default: run
+#
+#   run        build the programs and run them: compiler, CMake, Qt,
+#              help2man, and what the window loads at run time (Qt's
+#              translations, the CJK fonts)
+#   test       the test suite's optional checkers (desktop-file-validate,
+#              appstreamcli)
+#   lint       clang-format, clang-tidy and reuse
+#   clang      clang with its sanitizer and fuzzer run-time libraries
+#   xvfb       an X server for screenshots and trying the window headless
+#   package    Debian packaging: debhelper, lintian (the build dependencies
+#              themselves come from debian/control)
+#   cleanroot  debootstrap, for installing the packages on a clean Debian 12
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-packages=(
-  build-essential cmake dpkg-dev
-  qt6-base-dev qt6-serialport-dev qt6-translations-l10n
-  libgl-dev fonts-arphic-gbsn00lp fonts-arphic-uming fonts-noto-cjk
-  xvfb xauth
-  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
-)
+
+packages=()
+for group in "${@:-run}"; do
+  case "$group" in
+    run) packages+=(build-essential cmake dpkg-dev help2man
+                    qt6-base-dev qt6-serialport-dev libgl-dev
+                    qt6-translations-l10n
+                    fonts-arphic-gbsn00lp fonts-arphic-uming fonts-noto-cjk) ;;
+    test) packages+=(desktop-file-utils appstream) ;;
+    lint) packages+=(clang-format-14 clang-tidy-14 reuse) ;;
+    clang) packages+=(clang-14 libclang-rt-14-dev) ;;
+    xvfb) packages+=(xvfb xauth) ;;
+    package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
+    cleanroot) packages+=(debootstrap) ;;
+    *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

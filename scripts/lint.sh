@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Checks the project's own sources: clang-format (the committed .clang-format)
-# and clang-tidy (the committed .clang-tidy) over ./build's compile commands.
+# Checks the project's own sources: clang-format (the committed .clang-format),
+# clang-tidy (the committed .clang-tidy) over ./build's compile commands, and
+# that every file states its licence and copyright (reuse lint).
 #   scripts/lint.sh          check both
 #   scripts/lint.sh --fix    rewrite the sources in the house format first
 # Needs a configured ./build (scripts/build.sh) for clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh lint
 FORMAT=clang-format-14
 TIDY=run-clang-tidy-14
 dirs='protocol serial ui cli art sim tools bench tests fuzz'
 
-mapfile -t sources < <(git ls-files -- $(for d in $dirs; do echo "$d/*.cpp" "$d/*.h"; done))
+# Quoted, so git matches them in every subfolder, not the shell in the top one.
+pathspecs=()
+for d in $dirs; do pathspecs+=("$d/*.cpp" "$d/*.h"); done
+mapfile -t sources < <(git ls-files -- "${pathspecs[@]}")
 
 if [ "${1:-}" = "--fix" ]; then
   "$FORMAT" -i "${sources[@]}"
@@ -29,4 +34,6 @@ echo "lint: clang-tidy"
   echo "lint: clang-tidy found problems (whole log: build/clang-tidy.log)" >&2
   exit 1
 }
+echo "lint: reuse"
+reuse lint --quiet || { reuse lint | tail -n 30 >&2; exit 1; }
 echo "lint: clean"

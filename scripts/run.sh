@@ -6,7 +6,7 @@
 #   ALARM_SIM_COM=5 scripts/run.sh    the virtual alarm on COM5 instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 bash scripts/build.sh
 
 if [ "${1:-}" = "--hardware" ]; then

@@ -16,7 +16,7 @@ root=$PWD
 build=build-asan
 cxx=${ALARM_SANITIZE_CXX:-clang++-14}
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run test clang
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PROJECT_alarm-tester_INCLUDE="$root/scripts/sanitizers/sanitize.cmake" >/dev/null

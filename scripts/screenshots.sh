@@ -3,7 +3,7 @@
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: screenshots/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run xvfb
 bash scripts/build.sh
 out="${1:-screenshots}"
 mkdir -p "$out"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test headless.
+# Installs what is needed, builds, and runs every test headless, as many at
+# a time as there are CPUs (each test keeps its ptys and links to itself).
+#   scripts/test.sh [ctest options]      e.g. -R tst_faults, --repeat until-fail:5
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run test
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --timeout 300
+ctest --test-dir build --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"

@@ -1,5 +1,6 @@
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output.
+#include "commandline/commandline.h"
 #include "portlink.h"
 #include "pseudoterminal.h"
 #include "simulator.h"
@@ -17,7 +18,7 @@
 #include <unistd.h>
 
 namespace {
-enum Exit { kOk = 0, kBadOptions = 2, kPortTaken = 3, kNoLine = 4 };
+enum Exit { kOk = 0, kBadOptions = commandline::kBadOptions, kPortTaken = 3, kNoLine = 4 };
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -80,7 +81,6 @@ void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "A virtual alarm on a pseudo-terminal, published as COMn for alarm-tester."));
-    parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("com"), QStringLiteral("Port number to publish (1 to 128, default 1)."),
          QStringLiteral("N")},
@@ -106,12 +106,8 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     addOptions(parser);
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "alarm-sim: unexpected argument %s\n",
-                     qPrintable(parser.positionalArguments().first()));
-        return std::nullopt;
-    }
+    // --help, --version, an unknown option or a stray argument end here.
+    commandline::parseOrExit(parser, app);
     Setup setup;
     int address = setup.state.address;
     int seed = 0;

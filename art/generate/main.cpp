@@ -1,8 +1,10 @@
 // Remakes the binary pictures of art/ from the drawings in this file:
-//   icons/alarm-tester-{16,32,48,256}.png   program icon, 32-bit with alpha
+//   icons/alarm-tester-<size>.png           program icon, 32-bit with alpha, at
+//                                           each of artwork::appIconSizes
 //   alarm-tester.ico                        16, 32, 48 px in 4, 8 and 32 bit
 //   images/exit-door.png                    the exit button's door, 16 colours
 // Usage: alarm-art-generator <art folder>
+#include "../artwork.h"
 #include "../classicpalette.h"
 
 #include <QColor>
@@ -67,8 +69,8 @@ constexpr std::array<const char *, 16> logo16Rows = {
 QImage logo16()
 {
     const std::map<char, QRgb> legend = {
-        {'r', rayRed},     {'k', rimRed}, {'L', glassLight}, {'R', glassRed},
-        {'D', glassDark},  {'W', shine},  {'b', baseEdge},   {'B', baseFill},
+        {'r', rayRed},    {'k', rimRed}, {'L', glassLight}, {'R', glassRed},
+        {'D', glassDark}, {'W', shine},  {'b', baseEdge},   {'B', baseFill},
     };
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -220,7 +222,10 @@ struct Palettised {
     std::vector<bool> transparent;   // the AND mask
 };
 
-bool opaqueEnough(QRgb c) { return qAlpha(c) >= 128; }
+bool opaqueEnough(QRgb c)
+{
+    return qAlpha(c) >= 128;
+}
 
 int distance2(QRgb a, QRgb b)
 {
@@ -284,7 +289,9 @@ Palettised toAdaptive256(const QImage &image)
     for (const auto &[colour, count] : counts)
         boxes[0].push_back({colour, count});
 
-    const auto channel = [](QRgb c, int k) { return k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c); };
+    const auto channel = [](QRgb c, int k) {
+        return k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c);
+    };
     const auto widest = [&](const Box &box, int *which) {
         int bestRange = -1;
         for (int k = 0; k < 3; ++k) {
@@ -358,8 +365,8 @@ Palettised toAdaptive256(const QImage &image)
             b += qBlue(e.colour) * double(e.count);
             n += e.count;
         }
-        palette.push_back(qRgb(int(std::lround(r / n)), int(std::lround(g / n)),
-                               int(std::lround(b / n))));
+        palette.push_back(
+            qRgb(int(std::lround(r / n)), int(std::lround(g / n)), int(std::lround(b / n))));
     }
     palette.resize(256, qRgb(0, 0, 0));
     return mapTo(image, palette, 1);
@@ -384,7 +391,10 @@ void put32(QByteArray &out, quint32 v)
     out.append(b, 4);
 }
 
-int rowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
+int rowBytes(int width, int bits)
+{
+    return ((width * bits + 31) / 32) * 4;
+}
 
 struct IconImage {
     int size;
@@ -528,9 +538,10 @@ int main(int argc, char **argv)
     const QDir art(QString::fromLocal8Bit(argv[1]));
     bool ok = art.mkpath(QStringLiteral("icons")) && art.mkpath(QStringLiteral("images"));
 
-    for (int size : {16, 32, 48, 256})
+    for (int size : artwork::appIconSizes)
         ok = savePng(renderLogo(size),
-                     art.filePath(QStringLiteral("icons/alarm-tester-%1.png").arg(size))) && ok;
+                     art.filePath(QStringLiteral("icons/alarm-tester-%1.png").arg(size)))
+            && ok;
 
     std::vector<IconImage> ico;
     for (int size : {16, 32, 48}) {

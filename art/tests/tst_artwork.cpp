@@ -30,7 +30,10 @@ double colourDistance(QRgb a, QRgb b)
 }
 
 // Black pixels of a QBitmap are its set bits.
-bool bitSet(const QImage &bits, int x, int y) { return qGray(bits.pixel(x, y)) < 128; }
+bool bitSet(const QImage &bits, int x, int y)
+{
+    return qGray(bits.pixel(x, y)) < 128;
+}
 
 struct CursorPlanes {
     QImage ink;   // QCursor::bitmap(): set = black
@@ -63,8 +66,8 @@ struct IcoImage {
     int size;
     int bits;
 };
-constexpr IcoImage icoContents[] = {{16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8},
-                                  {32, 32}, {48, 4}, {48, 8}, {48, 32}};
+constexpr IcoImage icoContents[] = {{16, 4},  {16, 8}, {16, 32}, {32, 4}, {32, 8},
+                                    {32, 32}, {48, 4}, {48, 8},  {48, 32}};
 
 } // namespace
 
@@ -100,7 +103,8 @@ void TestArtwork::handCursorShape()
     const CursorPlanes p = planes(cursor);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 32; ++x)
-            QVERIFY2(p.at(x, y) == Ink::Transparent, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            QVERIFY2(p.at(x, y) == Ink::Transparent,
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
 void TestArtwork::handCursorPixels_data()
@@ -157,11 +161,12 @@ void TestArtwork::doorPicture()
             if (qAlpha(c) == 0)
                 continue;
             QVERIFY2(qAlpha(c) == 255, "no half-transparent pixels in a 16-colour picture");
-            QVERIFY2(isClassic(c), qPrintable(QStringLiteral("colour %1 at %2,%3 is not one of the "
-                                                            "16")
-                                                  .arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                                                  .arg(x)
-                                                  .arg(y)));
+            QVERIFY2(isClassic(c),
+                     qPrintable(QStringLiteral("colour %1 at %2,%3 is not one of the "
+                                               "16")
+                                    .arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                    .arg(x)
+                                    .arg(y)));
             colours.insert(c);
         }
     }
@@ -172,7 +177,7 @@ void TestArtwork::doorPicture()
 void TestArtwork::appIconSizes_data()
 {
     QTest::addColumn<int>("size");
-    for (int size : {16, 32, 48, 256})
+    for (int size : artwork::appIconSizes)
         QTest::addRow("%d px", size) << size;
 }
 
@@ -182,7 +187,8 @@ void TestArtwork::appIconSizes()
     const QIcon icon = artwork::appIcon();
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
 
-    const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image =
+        icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.size(), QSize(size, size));
 
     // A red mark on a transparent ground.
@@ -200,9 +206,8 @@ void TestArtwork::appIconSizes()
         }
     }
     QVERIFY2(opaque * 4 > size * size, "the mark fills a good part of the icon");
-    QVERIFY2(red * 100 >= opaque * 85, qPrintable(QStringLiteral("%1 of %2 drawn pixels are red")
-                                                    .arg(red)
-                                                    .arg(opaque)));
+    QVERIFY2(red * 100 >= opaque * 85,
+             qPrintable(QStringLiteral("%1 of %2 drawn pixels are red").arg(red).arg(opaque)));
 }
 
 void TestArtwork::icoImages_data()
@@ -241,9 +246,9 @@ void TestArtwork::icoImages()
             if (bits == 32) {
                 QVERIFY2(qAbs(qAlpha(got) - qAlpha(want)) <= 1, qPrintable(where));
                 if (qAlpha(want) >= 32) {
-                    QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 8 &&
-                                 qAbs(qGreen(got) - qGreen(want)) <= 8 &&
-                                 qAbs(qBlue(got) - qBlue(want)) <= 8,
+                    QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 8
+                                 && qAbs(qGreen(got) - qGreen(want)) <= 8
+                                 && qAbs(qBlue(got) - qBlue(want)) <= 8,
                              qPrintable(where));
                 }
                 continue;
@@ -262,9 +267,9 @@ void TestArtwork::icoImages()
                 QVERIFY2(colourDistance(got, want) <= 1.5 * closest + 24, qPrintable(where));
             } else {
                 // 256 colours are enough to stay close to the original.
-                QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 24 &&
-                             qAbs(qGreen(got) - qGreen(want)) <= 24 &&
-                             qAbs(qBlue(got) - qBlue(want)) <= 24,
+                QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 24
+                             && qAbs(qGreen(got) - qGreen(want)) <= 24
+                             && qAbs(qBlue(got) - qBlue(want)) <= 24,
                          qPrintable(where));
             }
         }
@@ -297,13 +302,13 @@ void TestArtwork::icoLayout()
         expectedOffset += length;
         QVERIFY(qsizetype(offset) + qsizetype(length) <= ico.size());
 
-        QCOMPARE(le32(ico, offset), quint32(40));                 // BITMAPINFOHEADER
-        QCOMPARE(le32(ico, offset + 4), quint32(size));           // width
-        QCOMPARE(le32(ico, offset + 8), quint32(2 * size));       // colour and mask rows
-        QCOMPARE(int(le16(ico, offset + 14)), bits);              // bits a pixel
-        QCOMPARE(le32(ico, offset + 16), quint32(0));             // uncompressed
-        const quint32 colours = bits == 32 ? 0 : (le32(ico, offset + 32) ? le32(ico, offset + 32)
-                                                                          : 1u << bits);
+        QCOMPARE(le32(ico, offset), quint32(40));           // BITMAPINFOHEADER
+        QCOMPARE(le32(ico, offset + 4), quint32(size));     // width
+        QCOMPARE(le32(ico, offset + 8), quint32(2 * size)); // colour and mask rows
+        QCOMPARE(int(le16(ico, offset + 14)), bits);        // bits a pixel
+        QCOMPARE(le32(ico, offset + 16), quint32(0));       // uncompressed
+        const quint32 colours =
+            bits == 32 ? 0 : (le32(ico, offset + 32) ? le32(ico, offset + 32) : 1u << bits);
         QVERIFY(colours <= (bits == 32 ? 0u : 1u << bits));
         const auto stride = [size](int b) { return quint32(((size * b + 31) / 32) * 4); };
         QCOMPARE(length, 40 + 4 * colours + stride(bits) * size + stride(1) * size);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the Debian packages alarm-tester and alarm-sim from debian/ with
+# dpkg-buildpackage (the test suite runs in the build), then checks them with
+# lintian, every error and warning failing. The source is copied from the
+# files git tracks into build-deb/, so nothing is written into the worktree or
+# next to it; the packages end up in build-deb/.
+#   scripts/package.sh
+#   DEB_BUILD_OPTIONS=nocheck scripts/package.sh     without the test suite
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/install-deps.sh package
+if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get build-dep -y -qq --no-install-recommends "$root"
+fi
+
+out=build-deb
+version=$(dpkg-parsechangelog -S Version)
+src="$out/src/alarm-tester-$version"
+rm -rf "$out"
+mkdir -p "$src"
+git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
+
+(cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)")
+changes=$(ls "$out"/src/alarm-tester_"$version"_*.changes)
+mv "$out"/src/*.deb "$out"/src/*.buildinfo "$changes" "$out"/
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$out"/*.changes
+echo "package.sh: built and checked:"
+ls -1 "$out"/*.deb

@@ -1,0 +1,117 @@
+// Both programs' command lines: --help and --version answered on standard
+// output without a display, and every bad option or argument refused with
+// status 2 before the program does anything else.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int kWaitMs = 10000;
+}
+
+class TestCommandLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+};
+
+void TestCommandLines::answers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // pattern for standard output
+    QTest::addColumn<QString>("err"); // pattern for standard error
+
+    const QString tester = QStringLiteral(ALARM_TESTER);
+    const QString sim = QStringLiteral(ALARM_SIM);
+    const QString version = QRegularExpression::escape(QStringLiteral(ALARM_VERSION));
+    const QString helpEnd = QStringLiteral("-v, --version +Show the version and exit.\n$");
+    const QString none = QStringLiteral("^$");
+    const QString hint = QStringLiteral("\nTry '%1 --help' for the options.\n$");
+
+    QTest::newRow("tester --version")
+        << tester << QStringList{"--version"} << 0 << "^alarm-tester " + version + "\n$" << none;
+    QTest::newRow("tester -v") << tester << QStringList{"-v"} << 0
+                               << "^alarm-tester " + version + "\n$" << none;
+    QTest::newRow("tester --help")
+        << tester << QStringList{"--help"} << 0
+        << "^Usage: \\S*alarm-tester \\[options\\]\nBench tester.*\n\nOptions:\n"
+           " +-h, --help +Show this help and exit.\n +"
+            + helpEnd
+        << none;
+    QTest::newRow("tester -h") << tester << QStringList{"-h"} << 0 << helpEnd << none;
+    QTest::newRow("tester unknown option")
+        << tester << QStringList{"--com", "1"} << 2 << none
+        << "^alarm-tester: Unknown option 'com'." + hint.arg("alarm-tester");
+    QTest::newRow("tester argument")
+        << tester << QStringList{"COM1"} << 2 << none
+        << "^alarm-tester: unexpected argument 'COM1'" + hint.arg("alarm-tester");
+    QTest::newRow("tester help with an unknown option")
+        << tester << QStringList{"--help", "--bogus"} << 2 << none << "Unknown option 'bogus'";
+
+    QTest::newRow("sim --version")
+        << sim << QStringList{"--version"} << 0 << "^alarm-sim " + version + "\n$" << none;
+    QTest::newRow("sim --help") << sim << QStringList{"--help"} << 0
+                                << "^Usage: \\S*alarm-sim \\[options\\]\nA virtual alarm.*"
+                                   "\n +--com <N> +Port number.*\n +--flood .*"
+            + helpEnd << none;
+    QTest::newRow("sim unknown option")
+        << sim << QStringList{"--bogus"} << 2 << none
+        << "^alarm-sim: Unknown option 'bogus'." + hint.arg("alarm-sim");
+    QTest::newRow("sim option without its value")
+        << sim << QStringList{"--com"} << 2 << none << "^alarm-sim: Missing value after '--com'";
+    QTest::newRow("sim port out of range")
+        << sim << QStringList{"--com", "129"} << 2 << none << "--com takes a number from 1 to 128";
+    QTest::newRow("sim address not a number")
+        << sim << QStringList{"--address", "x1"} << 2 << none << "--address takes a number";
+    QTest::newRow("sim argument") << sim << QStringList{"--split", "7"} << 2 << none
+                                  << "^alarm-sim: unexpected argument '7'" + hint.arg("alarm-sim");
+}
+
+void TestCommandLines::answers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    // No display to be had, and a private link directory: a program that
+    // went on to run would fail or publish nowhere that matters.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    QVERIFY(process.waitForStarted());
+    if (!process.waitForFinished(kWaitMs)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("the program went on running");
+    }
+    const QString gotOut = QString::fromUtf8(process.readAllStandardOutput());
+    const QString gotErr = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(
+        process.exitCode() == status,
+        qPrintable(QStringLiteral("status %1, stderr: %2").arg(process.exitCode()).arg(gotErr)));
+    const auto matches = [](const QString &pattern, const QString &text) {
+        return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
+            .match(text)
+            .hasMatch();
+    };
+    QVERIFY2(matches(out, gotOut), qPrintable(QStringLiteral("stdout: ") + gotOut));
+    QVERIFY2(matches(err, gotErr), qPrintable(QStringLiteral("stderr: ") + gotErr));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLines)
+#include "tst_command_lines.moc"

@@ -1,0 +1,21 @@
+// The command line every program of the project shares: -h/--help and
+// -v/--version answered on standard output, and a bad option or argument
+// reported on standard error with exit status 2.
+#pragma once
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace commandline {
+
+inline constexpr int kBadOptions = 2;
+
+// Adds the help and version options (the version is the project's) to a
+// parser that holds the program's own options and description, then parses
+// the application's arguments. Ends the process after answering --help or
+// --version, or with kBadOptions after a bad option or, unless the program
+// declared some, any positional argument. Returns when the program is to run.
+void parseOrExit(QCommandLineParser &parser, const QCoreApplication &app,
+                 bool takesArguments = false);
+
+} // namespace commandline
