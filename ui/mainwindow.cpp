@@ -331,61 +331,73 @@ void MainWindow::SG_Cmd_Click(std::int16_t index)
 void MainWindow::V2_Cmd_Click(std::int16_t index)
 {
     clearTexts();
-    Controls &c = m_controls;
     switch (index) {
     case 1:
+        return sendMaintenance(protocol::Maintenance::ReadParameters);
     case 2:
-    case 3: {
-        static const protocol::Maintenance commands[] = {protocol::Maintenance::ReadParameters,
-                                                         protocol::Maintenance::RestoreDefaults,
-                                                         protocol::Maintenance::Reset};
-        c.Txt_Send->setText(QString::fromStdString(protocol::maintenanceText(commands[index - 1])));
-        Comm_Send();
-        return;
-    }
-    // The fields that can stop a command are read before the question, so
-    // a question answered Yes always sends.
-    case 5: {
-        QStringList digits;
-        protocol::IdDigits id{};
-        for (int k = 1; k <= 15; ++k) {
-            digits << c.Txt_ID[k]->text();
-            const auto digit = protocol::digitFromText(c.Txt_ID[k]->text().toStdString());
-            if (!digit)
-                return;
-            id[k - 1] = *digit;
-        }
-        const auto address = currentAddress();
-        if (address && confirm(texts::confirmIdMessage(digits)))
-            sendFrame(protocol::writeIdFrame(*address, id));
-        return;
-    }
-    case 7: {
-        const auto address = currentAddress();
-        const auto next = protocol::byteFromDecimalText(c.Txt_Adr_02->text().toStdString());
-        if (address && next
-            && confirm(texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
-            sendFrame(protocol::writeAddressFrame(*address, *next));
-        return;
-    }
-    case 8: {
-        const int code = selectedBaudCode();
-        const auto address = currentAddress();
-        if (address && confirm(texts::confirmBaudMessage(c.Txt_Opt[code]->text())))
-            sendFrame(protocol::writeBaudFrame(*address, static_cast<std::uint8_t>(code)));
-        return;
-    }
+        return sendMaintenance(protocol::Maintenance::RestoreDefaults);
+    case 3:
+        return sendMaintenance(protocol::Maintenance::Reset);
     case 4:
         if (const auto address = currentAddress())
             sendFrame(protocol::readIdFrame(*address));
         return;
+    case 5:
+        return writeIdAfterAsking();
     case 6:
         if (const auto address = currentAddress())
             sendFrame(protocol::readAddressFrame(*address));
         return;
+    case 7:
+        return writeAddressAfterAsking();
+    case 8:
+        return writeBaudAfterAsking();
     default:
         return;
     }
+}
+
+void MainWindow::sendMaintenance(protocol::Maintenance command)
+{
+    m_controls.Txt_Send->setText(QString::fromStdString(protocol::maintenanceText(command)));
+    Comm_Send();
+}
+
+// The three commands that ask first read the fields that can stop them before
+// the question, so a question answered Yes always sends.
+
+void MainWindow::writeIdAfterAsking()
+{
+    QStringList digits;
+    protocol::IdDigits id{};
+    for (int k = 1; k <= 15; ++k) {
+        digits << m_controls.Txt_ID[k]->text();
+        const auto digit = protocol::digitFromText(digits.last().toStdString());
+        if (!digit)
+            return;
+        id[k - 1] = *digit;
+    }
+    const auto address = currentAddress();
+    if (address && confirm(texts::confirmIdMessage(digits)))
+        sendFrame(protocol::writeIdFrame(*address, id));
+}
+
+void MainWindow::writeAddressAfterAsking()
+{
+    const Controls &c = m_controls;
+    const auto address = currentAddress();
+    const auto next = protocol::byteFromDecimalText(c.Txt_Adr_02->text().toStdString());
+    if (address && next
+        && confirm(texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
+        sendFrame(protocol::writeAddressFrame(*address, *next));
+}
+
+void MainWindow::writeBaudAfterAsking()
+{
+    const int code = selectedBaudCode();
+    const auto address = currentAddress();
+    if (address && confirm(texts::confirmBaudMessage(m_controls.Txt_Opt[code]->text())))
+        sendFrame(protocol::writeBaudFrame(*address, static_cast<std::uint8_t>(code)));
 }
 
 void MainWindow::sendFrame(const protocol::Bytes &frame)

@@ -96,6 +96,12 @@ private:
     bool confirm(const QString &message);
     // Clears the receive text, then the send text.
     void clearTexts();
+    // The steps of V2_Cmd_Click: a fixed maintenance text, and the three
+    // writes that ask first.
+    void sendMaintenance(protocol::Maintenance command);
+    void writeIdAfterAsking();
+    void writeAddressAfterAsking();
+    void writeBaudAfterAsking();
     // Appends the frame's bytes as hex pairs, then its checksum, and sends.
     void sendFrame(const protocol::Bytes &frame);
     void appendSendText(const QString &digits);
