@@ -112,6 +112,10 @@ public:
     {
         std::fprintf(stderr, "serial error: %s\n", qPrintable(message));
     }
+    void storageWarning(QWidget *, const QString &message) override
+    {
+        std::fprintf(stderr, "storage: %s\n", qPrintable(message));
+    }
 };
 
 // ---- 4. Start-up, in child processes ---------------------------------------------

@@ -17,6 +17,9 @@ public:
     virtual bool confirm(QWidget *parent, const QString &message) = 0;
     // Modal error box titled "串口错误" with one OK button.
     virtual void serialError(QWidget *parent, const QString &message) = 0;
+    // A warning titled "接收存储" with one OK button that does not stop the
+    // window: reception goes on while it is up.
+    virtual void storageWarning(QWidget *parent, const QString &message) = 0;
 };
 
 // Shows real message boxes.
@@ -25,11 +28,13 @@ class MessageBoxPrompter : public Prompter
 public:
     bool confirm(QWidget *parent, const QString &message) override;
     void serialError(QWidget *parent, const QString &message) override;
+    void storageWarning(QWidget *parent, const QString &message) override;
 };
 
 // The boxes MessageBoxPrompter shows, built but not yet shown. A box has one
 // owner: its parent, or the caller when there is none.
 QMessageBox *makeConfirmBox(QWidget *parent, const QString &message);
 QMessageBox *makeSerialErrorBox(QWidget *parent, const QString &message);
+QMessageBox *makeStorageWarningBox(QWidget *parent, const QString &message);
 
 } // namespace ui
