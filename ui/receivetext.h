@@ -58,7 +58,10 @@ public:
             std::shared_ptr<ReceiveStore> store;
             bool hex = true;
             int pending = -1; // hex: a high digit whose byte has not come yet
-            qsizetype length() const { return hex ? 2 * store->size() + (pending >= 0) : store->size(); }
+            qsizetype length() const
+            {
+                return hex ? 2 * store->size() + (pending >= 0) : store->size();
+            }
             unsigned char at(qsizetype index) const;
             void render(qsizetype start, qsizetype length, char *out) const;
         };

@@ -33,10 +33,7 @@ public:
             m_log.whileErrorShown();
     }
 
-    void storageWarning(QWidget *, const QString &message) override
-    {
-        m_log.warnings << message;
-    }
+    void storageWarning(QWidget *, const QString &message) override { m_log.warnings << message; }
 
 private:
     Log &m_log;
