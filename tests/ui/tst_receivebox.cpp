@@ -21,6 +21,7 @@
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/receivebox.h"
+#include "ui/texts.h"
 #include "ui/textbox.h"
 #include "windowfixture.h"
 
@@ -138,6 +139,7 @@ private slots:
     void clearTextEmpties();
 
     void windowReceivesPastALineEditsLimit();
+    void fullDiskIsSaidOnceAndKeepsEverything();
 
 private:
     void fill(const QByteArray &text);
@@ -879,6 +881,29 @@ void TestReceiveBox::windowReceivesPastALineEditsLimit()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(f.receiveText() == QString::fromLatin1(hex));
     QCOMPARE(f.c().Rev_Data->cursorPosition(), hex.size());
+}
+
+void TestReceiveBox::fullDiskIsSaidOnceAndKeepsEverything()
+{
+    // The temporary file takes one chunk, then it is as if the disk were full.
+    RecordingPrompter::Log log;
+    auto window = makeTestWindow(log, 1);
+    ui::ReceiveBox *box = window->controls().Rev_Data;
+    ui::ReceiveStore::setFileLimitForTests(ui::ReceiveStore::kChunk);
+    const QByteArray bytes = testsupport::randomBytes(102, 3 * ui::ReceiveStore::kChunk + 5);
+    for (qsizetype at = 0; at < bytes.size(); at += 65536)
+        box->appendBytes(
+            QByteArrayView(bytes).sliced(at, std::min<qsizetype>(65536, bytes.size() - at)));
+    ui::ReceiveStore::setFileLimitForTests(-1);
+    QCOMPARE(log.warnings, QStringList{ui::texts::kStorageFullMessage});
+    QVERIFY(box->bytes() == bytes.toHex().toUpper());
+    // Cleared, the next full disk is said again.
+    box->clearText();
+    ui::ReceiveStore::setFileLimitForTests(0);
+    box->appendBytes(bytes);
+    ui::ReceiveStore::setFileLimitForTests(-1);
+    QCOMPARE(log.warnings.size(), 2);
+    QVERIFY(box->bytes() == bytes.toHex().toUpper());
 }
 
 QTEST_MAIN(TestReceiveBox)
