@@ -309,20 +309,35 @@ void LineGeometry::extend(qsizetype from)
         for (int k = 0; k < 2; ++k)
             x[k] += advanceOf(before, m_text.at(from), k) - advanceOf(before, -1, k);
     }
-    int c = m_text.at(from);
-    for (qsizetype i = from; i < n; ++i) {
-        const int next = i + 1 < n ? m_text.at(i + 1) : -1;
+    forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
         if ((i & (kSegment - 1)) == 0) {
             m_segmentX[0].push_back(x[0]);
             m_segmentX[1].push_back(x[1]);
         }
-        x[0] += advanceOf(static_cast<unsigned char>(c), next, 0);
-        x[1] += advanceOf(static_cast<unsigned char>(c), next, 1);
-        c = next;
-    }
+        x[0] += advanceOf(c, next, 0);
+        x[1] += advanceOf(c, next, 1);
+    });
     m_widths[0] = x[0];
     m_widths[1] = x[1];
     m_width = m_widths[context()];
+}
+
+template<typename Visit>
+void LineGeometry::forEachCharacter(qsizetype from, qsizetype to, Visit visit) const
+{
+    // Read in blocks, each with the character after it.
+    constexpr qsizetype kRead = 4096;
+    const qsizetype n = m_text.length();
+    char buffer[kRead + 1];
+    for (qsizetype base = from; base < to; base += kRead) {
+        const qsizetype count = std::min(kRead, to - base);
+        const qsizetype read = std::min(count + 1, n - base);
+        m_text.read(base, read, buffer);
+        for (qsizetype j = 0; j < count; ++j) {
+            const int next = j + 1 < read ? static_cast<unsigned char>(buffer[j + 1]) : -1;
+            visit(base + j, static_cast<unsigned char>(buffer[j]), next);
+        }
+    }
 }
 
 void LineGeometry::rebuild()
@@ -359,13 +374,14 @@ const LineGeometry::Blocks &LineGeometry::blocksOf(qsizetype segment) const
     // measured stays right as the text grows.
     const qsizetype first = segment * kSegment;
     const qsizetype limit = std::min(first + kSegment, m_text.length());
-    qsizetype at = first + qsizetype(b.x.size() - 1) * kBlock;
+    const qsizetype at = first + qsizetype(b.x.size() - 1) * kBlock;
+    const qsizetype end = limit - 1 < at + kBlock ? at : (limit - 1) / kBlock * kBlock;
     qint64 x = b.x.back();
-    for (qsizetype next = at + kBlock; next < limit; next += kBlock) {
-        for (; at < next; ++at)
-            x += advanceAt(at);
-        b.x.push_back(x);
-    }
+    forEachCharacter(at, end, [&](qsizetype i, unsigned char c, int next) {
+        x += advanceOf(c, next, ctx);
+        if (((i + 1) & (kBlock - 1)) == 0)
+            b.x.push_back(x);
+    });
     return b;
 }
 

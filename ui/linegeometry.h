@@ -67,7 +67,7 @@ public:
     struct Metrics;
 
 private:
-    static constexpr int kSegmentBits = 20;
+    static constexpr int kSegmentBits = 18;
     static constexpr qsizetype kSegment = qsizetype(1) << kSegmentBits;
     static constexpr qsizetype kBlock = 256;
 
@@ -88,6 +88,8 @@ private:
     qint64 advanceOf(unsigned char c, int next, int context) const;
     qint64 advanceAt(qsizetype index) const;
     const Blocks &blocksOf(qsizetype segment) const;
+    // visit(index, character, next character or -1) for [from, to).
+    template<typename Visit> void forEachCharacter(qsizetype from, qsizetype to, Visit visit) const;
 
     const ReceiveText &m_text;
     QFont m_font;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -56,8 +57,10 @@ ReceiveStore::~ReceiveStore()
 {
     unmapAll();
 #ifdef Q_OS_UNIX
+    // The last close of an unlinked file frees its blocks, which takes time
+    // in proportion to its size: not on the window's thread.
     if (m_fd >= 0)
-        ::close(m_fd);
+        std::thread([fd = m_fd] { ::close(fd); }).detach();
 #endif
 }
 

@@ -36,6 +36,10 @@ public:
     unsigned char at(qsizetype index) const { return m_content.at(index); }
     // length characters from start, which must lie inside the text.
     QByteArray slice(qsizetype start, qsizetype length) const;
+    void read(qsizetype start, qsizetype length, char *out) const
+    {
+        m_content.render(start, length, out);
+    }
     // The whole text, one character per byte (Latin-1).
     QString toString() const;
     // Whether every character is a hex digit (the text is received bytes).

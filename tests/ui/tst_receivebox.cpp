@@ -304,6 +304,10 @@ void TestReceiveBox::caretBoundariesFarIntoALongText_data()
         << hexText(33, 256 * 5 + 40, "0123456789") + QByteArray("C");
     // The text is stored in 1 MiB pieces; the view at the end spans two.
     QTest::newRow("across a storage piece") << hexText(34, (1 << 20) + 30);
+    // Measured segments of digits only, then the first letter: every digit
+    // before it takes the width it has beside letters.
+    QTest::newRow("digits over measured segments, then a letter")
+        << hexText(35, 3 * (1 << 18) + 7, "0123456789") + QByteArray("E");
 }
 
 void TestReceiveBox::caretBoundariesFarIntoALongText()
