@@ -309,14 +309,24 @@ void LineGeometry::extend(qsizetype from)
         for (int k = 0; k < 2; ++k)
             x[k] += advanceOf(before, m_text.at(from), k) - advanceOf(before, -1, k);
     }
-    forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
-        if ((i & (kSegment - 1)) == 0) {
-            m_segmentX[0].push_back(x[0]);
-            m_segmentX[1].push_back(x[1]);
-        }
-        x[0] += advanceOf(c, next, 0);
-        x[1] += advanceOf(c, next, 1);
-    });
+    if (m_hasLetter) {
+        // Digits keep the widths they have beside letters until the text is
+        // cleared: the other shaping is no longer needed.
+        forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
+            if ((i & (kSegment - 1)) == 0)
+                m_segmentX[1].push_back(x[1]);
+            x[1] += advanceOf(c, next, 1);
+        });
+    } else {
+        forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
+            if ((i & (kSegment - 1)) == 0) {
+                m_segmentX[0].push_back(x[0]);
+                m_segmentX[1].push_back(x[1]);
+            }
+            x[0] += advanceOf(c, next, 0);
+            x[1] += advanceOf(c, next, 1);
+        });
+    }
     m_widths[0] = x[0];
     m_widths[1] = x[1];
     m_width = m_widths[context()];
