@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -49,6 +49,12 @@ int openUnlinked(const QString &dir)
 }
 #endif
 
+// A chunk's buffer, not zeroed: its pages are touched only as bytes arrive.
+std::unique_ptr<char[]> newChunk()
+{
+    return std::unique_ptr<char[]>(new char[ReceiveStore::kChunk]); // NOLINT(modernize-make-unique)
+}
+
 } // namespace
 
 ReceiveStore::ReceiveStore() = default;
@@ -57,11 +63,18 @@ ReceiveStore::~ReceiveStore()
 {
     unmapAll();
 #ifdef Q_OS_UNIX
-    // The last close of an unlinked file frees its blocks, which takes time
-    // in proportion to its size: not on the window's thread.
     if (m_fd >= 0)
-        std::thread([fd = m_fd] { ::close(fd); }).detach();
+        ::close(m_fd);
 #endif
+}
+
+void ReceiveStore::dispose(std::shared_ptr<ReceiveStore> store)
+{
+    // Unmapping, freeing the chunks in memory and the last close of the
+    // unlinked file (which frees its blocks) take time in proportion to the
+    // store: not on the window's thread. Whoever else holds the store (the
+    // clipboard) keeps it.
+    QThreadPool::globalInstance()->start([store = std::move(store)]() mutable { store.reset(); });
 }
 
 void ReceiveStore::setDirectory(const QString &dir)
@@ -79,7 +92,7 @@ void ReceiveStore::append(const char *data, qsizetype count)
     while (count > 0) {
         const qsizetype offset = m_size & (kChunk - 1);
         if (offset == 0) {
-            m_chunks.push_back(m_spare ? std::move(m_spare) : std::make_unique<char[]>(kChunk));
+            m_chunks.push_back(m_spare ? std::move(m_spare) : newChunk());
             if (m_lastChunk == qsizetype(m_chunks.size()) - 1)
                 m_lastChunk = -1;
         }

@@ -28,6 +28,9 @@ public:
     ReceiveStore(const ReceiveStore &) = delete;
     ReceiveStore &operator=(const ReceiveStore &) = delete;
 
+    // Drops a store off the window's thread.
+    static void dispose(std::shared_ptr<ReceiveStore> store);
+
     void append(const char *data, qsizetype count);
     qsizetype size() const { return m_size; }
     unsigned char at(qsizetype index) const

@@ -9,12 +9,12 @@ namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
 
 // The value of an uppercase hex digit, -1 for any other character.
-constexpr std::array<signed char, 256> kUpperHex = [] {
-    std::array<signed char, 256> t{};
+constexpr std::array<short, 256> kUpperHex = [] {
+    std::array<short, 256> t{};
     for (auto &v : t)
         v = -1;
     for (int i = 0; i < 16; ++i)
-        t[static_cast<unsigned char>(kDigits[i])] = static_cast<signed char>(i);
+        t[static_cast<unsigned char>(kDigits[i])] = static_cast<short>(i);
     return t;
 }();
 
@@ -136,6 +136,8 @@ void ReceiveText::becomeCharacters()
 
 void ReceiveText::clear()
 {
+    if (m_content.store)
+        ReceiveStore::dispose(std::move(m_content.store));
     m_content = Content{std::make_shared<ReceiveStore>(), true, -1};
 }
 
