@@ -31,6 +31,10 @@ class ReceiveMimeData : public QMimeData
 {
 public:
     explicit ReceiveMimeData(ReceiveText::Snapshot text) : m_text(std::move(text)) {}
+    // Replaced on the clipboard: the store may be the last of a cleared text.
+    ~ReceiveMimeData() override { m_text.release(); }
+    ReceiveMimeData(const ReceiveMimeData &) = delete;
+    ReceiveMimeData &operator=(const ReceiveMimeData &) = delete;
     QStringList formats() const override { return {kTextPlain}; }
     bool hasFormat(const QString &mimeType) const override { return mimeType == kTextPlain; }
 

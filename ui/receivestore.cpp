@@ -74,7 +74,9 @@ void ReceiveStore::dispose(std::shared_ptr<ReceiveStore> store)
     // unlinked file (which frees its blocks) take time in proportion to the
     // store: not on the window's thread. Whoever else holds the store (the
     // clipboard) keeps it.
-    QThreadPool::globalInstance()->start([store = std::move(store)]() mutable { store.reset(); });
+    // At exit, once the pool is gone, the store goes where it is.
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->start([store = std::move(store)]() mutable { store.reset(); });
 }
 
 void ReceiveStore::setDirectory(const QString &dir)

@@ -68,6 +68,13 @@ void ReceiveText::Snapshot::render(char *out) const
     m_content.render(m_start, m_length, out);
 }
 
+void ReceiveText::Snapshot::release()
+{
+    if (m_content.store)
+        ReceiveStore::dispose(std::move(m_content.store));
+    m_length = 0;
+}
+
 ReceiveText::ReceiveText()
 {
     clear();

@@ -55,6 +55,8 @@ public:
         qsizetype length() const { return m_length; }
         // Writes the characters to out, m_length of them.
         void render(char *out) const;
+        // Lets go of the store off the window's thread; empty afterwards.
+        void release();
 
     private:
         friend class ReceiveText;
