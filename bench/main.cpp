@@ -37,6 +37,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -48,6 +49,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "largetext.h"
 #include "ptyline.h"
 #include "serial/serialcontrol.h"
 #include "ui/appearance.h"
@@ -111,6 +113,10 @@ public:
     void serialError(QWidget *, const QString &message) override
     {
         std::fprintf(stderr, "serial error: %s\n", qPrintable(message));
+    }
+    void storageWarning(QWidget *, const QString &message) override
+    {
+        std::fprintf(stderr, "storage: %s\n", qPrintable(message));
     }
 };
 
@@ -488,7 +494,8 @@ struct ClickFigures {
     double rawMedianMs = 0;      // a raw write on another pseudo-terminal to its far end
 };
 
-ClickFigures clickToWire(Bench &b, int clicks)
+// beforeClick runs before each click, outside the time measured.
+ClickFigures clickToWire(Bench &b, int clicks, const std::function<void()> &beforeClick = {})
 {
     ClickFigures f;
     f.clicks = clicks;
@@ -516,6 +523,8 @@ ClickFigures clickToWire(Bench &b, int clicks)
     {
         Arrivals arrivals(b.line.master());
         for (int i = 0; i < clicks + 1; ++i) {
+            if (beforeClick)
+                beforeClick();
             settle();
             arrivals.expect(frameLength ? frameLength : 1, &loop);
             queuedNs = writtenNs = 0;
@@ -740,6 +749,18 @@ int main(int argc, char **argv)
         std::printf("   FAILED: the frame did not reach the line\n\n");
     }
 
+    // 3, with a full box: the click's command clears it first.
+    const ClickFigures bigClick =
+        clickToWire(b, options.quick ? 3 : 5, [&c = b.window->controls()] {
+            bench::receiveInto(*c.Rev_Data, qint64(1) << 30);
+        });
+    std::printf("3b. Click to wire with 1 GiB received in Rev_Data (refilled before each click)\n");
+    if (bigClick.ok)
+        std::printf("   %d clicks: median %.3f ms, worst %.3f ms\n\n", bigClick.clicks,
+                    bigClick.medianMs, bigClick.worstMs);
+    else
+        std::printf("   FAILED: the frame did not reach the line\n\n");
+
     // 4.
     std::printf(
         "4. Start-up, process start to the window painted (child processes, median of %d)\n",
@@ -821,6 +842,9 @@ int main(int argc, char **argv)
                     static_cast<long long>(newWay.last.size / 1024));
     std::printf("\n");
 
+    // 6 and 7.
+    bench::reportLargeText(*b.window->controls().Rev_Data, options.quick);
+
     // Targets.
     const double perKiBRatio = perKiB64 > 0 ? perKiB4M / perKiB64 : 0;
     std::printf("Targets\n");
@@ -832,6 +856,8 @@ int main(int argc, char **argv)
                 worstGap, verdict(allOk && worstGap <= 20));
     std::printf("   click to wire <= 1 ms median: %.3f ms                                 %s\n",
                 click.medianMs, verdict(click.ok && click.medianMs <= 1));
+    std::printf("   click to wire after 1 GiB received <= 1 ms median: %.3f ms             %s\n",
+                bigClick.medianMs, verdict(bigClick.ok && bigClick.medianMs <= 1));
     if (startup.ok) {
         const double t = startup.kinds[2].shownMs / startup.kinds[0].shownMs;
         const double m = double(startup.kinds[2].maxrssKiB) / double(startup.kinds[0].maxrssKiB);

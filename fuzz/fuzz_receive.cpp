@@ -1,6 +1,7 @@
 // What arrives from the device, as 数据接收 shows it: each piece the port
-// delivers is rendered as hex (protocol::appendHexBytes) and appended to the
-// receive box (ui::ReceiveBox::append).
+// delivers is appended to the receive box as bytes (ui::ReceiveBox::
+// appendBytes, as the window does), and to another box rendered as hex
+// (protocol::appendHexBytes, then ui::ReceiveBox::append).
 //
 // The input is the byte stream; it is cut into pieces by its own bytes: the
 // byte starting a piece sets the piece's length (1 to 64, or the rest of the
@@ -10,7 +11,7 @@
 // Properties, against a rendering written here:
 //  - appending the pieces' renderings one after another gives the rendering
 //    of the whole stream, and an existing string's text is kept in front;
-//  - the box's whole text, its bytes and its length are the rendering of the
+//  - each box's whole text, its bytes and its length are the rendering of the
 //    whole stream; a caret at the end stays at the end as text arrives, a
 //    caret placed elsewhere stays where it is;
 //  - the text is laid out the same however it arrived: caret rectangles and
@@ -71,12 +72,17 @@ struct Box {
         widget.setCursorPosition(atEnd ? widget.length() : widget.length() * fraction / 256);
     }
 
-    void append(QByteArrayView text)
+    void append(QByteArrayView text) { grow(text, &ui::ReceiveBox::append, 1); }
+    void appendBytes(QByteArrayView bytes) { grow(bytes, &ui::ReceiveBox::appendBytes, 2); }
+
+    // Appends with how, each input byte becoming perByte characters.
+    void grow(QByteArrayView input, void (ui::ReceiveBox::*how)(QByteArrayView), int perByte)
     {
         const qsizetype before = widget.length();
         const qsizetype caret = widget.cursorPosition();
-        widget.append(text);
-        FUZZ_CHECK(widget.length() == before + text.size(), std::string(name) + ": length");
+        (widget.*how)(input);
+        FUZZ_CHECK(widget.length() == before + perByte * input.size(),
+                   std::string(name) + ": length");
         const qsizetype want = caret == before ? widget.length() : caret;
         FUZZ_CHECK(widget.cursorPosition() == want && !widget.hasSelectedText(),
                    std::string(name) + ": caret at " + std::to_string(widget.cursorPosition())
@@ -99,6 +105,7 @@ struct Box {
 };
 
 struct Boxes {
+    Box bytes{"box given the bytes"};
     Box hex{"hex box"};
     Box raw{"raw box"};
     Box whole{"box given the text at once"};
@@ -156,6 +163,7 @@ extern "C" const char *__lsan_default_suppressions() // NOLINT(bugprone-reserved
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Boxes &b = boxes();
+    b.bytes.clear();
     b.hex.clear();
     b.raw.clear();
     b.whole.clear();
@@ -164,11 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t at = 0; at < size;) {
         const std::uint8_t lead = data[at];
         if (lead % 7 == 0) {
+            b.bytes.widget.appendBytes(QByteArrayView());
             b.hex.append(QByteArrayView());
             b.raw.append(QByteArrayView());
         }
         if (lead % 11 == 0 || lead % 13 == 0) {
             const std::uint8_t fraction = at + 1 < size ? data[at + 1] : 0;
+            b.bytes.placeCaret(fraction, lead % 13 == 0);
             b.hex.placeCaret(fraction, lead % 13 == 0);
             b.raw.placeCaret(fraction, lead % 13 == 0);
         }
@@ -181,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(piece == reference(data + at, count), piece);
         b.hex.append(QByteArrayView(piece.data(), qsizetype(piece.size())));
         b.raw.append(QByteArrayView(data + at, qsizetype(count)));
+        b.bytes.appendBytes(QByteArrayView(data + at, qsizetype(count)));
 
         protocol::appendHexBytes(rendered, data + at, count);
         at += count;
@@ -191,9 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     b.whole.append(QByteArrayView(whole.data(), qsizetype(whole.size())));
 
     QCoreApplication::processEvents(); // lay out and paint what is in view
+    b.bytes.check(whole);
     b.hex.check(whole);
     b.raw.check(std::string(reinterpret_cast<const char *>(data), size));
     b.whole.check(whole);
     checkSameLayout(b.hex.widget, b.whole.widget, data, size);
+    checkSameLayout(b.bytes.widget, b.whole.widget, data, size);
     return 0;
 }

@@ -220,23 +220,21 @@ void LineGeometry::textAppended(qsizetype from)
     if (!m_measured)
         measure();
     const qsizetype n = m_text.length();
-    bool firstLetter = false;
-    for (qsizetype i = from; !m_hasLetter && !firstLetter && i < n; ++i)
-        firstLetter = isLetter(m_text.at(i));
-    if (firstLetter) {
-        // Every digit so far changes width: once per text.
-        m_hasLetter = true;
-        rebuild();
-    } else {
-        extend(from);
-    }
+    // Once any letter is in the text, digits take their widths beside
+    // letters; both were measured all along, so nothing is measured again.
+    for (qsizetype i = from; !m_hasLetter && i < n; ++i)
+        m_hasLetter = isLetter(m_text.at(i));
+    extend(from);
 }
 
 void LineGeometry::textCleared()
 {
-    m_blockX.clear();
+    for (auto &x : m_segmentX)
+        x.clear();
+    m_widths[0] = m_widths[1] = 0;
     m_width = 0;
     m_hasLetter = false;
+    m_blocks = {};
 }
 
 LineGeometry::Run LineGeometry::visibleRun(qint64 viewStart, qint64 viewEnd) const
@@ -279,13 +277,12 @@ qreal LineGeometry::lineHeight() const
     return m_metrics->lineHeight;
 }
 
-qint64 LineGeometry::advanceOf(unsigned char c, int next) const
+qint64 LineGeometry::advanceOf(unsigned char c, int next, int context) const
 {
     const Metrics &m = *m_metrics;
     const int a = kHexIndex[c];
     if (a < 0)
         return m.other[c];
-    const int context = m_hasLetter ? 1 : 0;
     if (next >= 0) {
         const int b = kHexIndex[next];
         if (b >= 0)
@@ -296,7 +293,8 @@ qint64 LineGeometry::advanceOf(unsigned char c, int next) const
 
 qint64 LineGeometry::advanceAt(qsizetype index) const
 {
-    return advanceOf(m_text.at(index), index + 1 < m_text.length() ? m_text.at(index + 1) : -1);
+    return advanceOf(m_text.at(index), index + 1 < m_text.length() ? m_text.at(index + 1) : -1,
+                     context());
 }
 
 void LineGeometry::extend(qsizetype from)
@@ -304,29 +302,97 @@ void LineGeometry::extend(qsizetype from)
     const qsizetype n = m_text.length();
     if (from >= n)
         return;
-    qint64 x = m_width;
+    qint64 x[2] = {m_widths[0], m_widths[1]};
     if (from > 0) {
         // The character that ended the text now has one after it.
         const unsigned char before = m_text.at(from - 1);
-        x += advanceOf(before, m_text.at(from)) - advanceOf(before, -1);
+        for (int k = 0; k < 2; ++k)
+            x[k] += advanceOf(before, m_text.at(from), k) - advanceOf(before, -1, k);
     }
-    int c = m_text.at(from);
-    for (qsizetype i = from; i < n; ++i) {
-        const int next = i + 1 < n ? m_text.at(i + 1) : -1;
-        if (i % kBlock == 0)
-            m_blockX.push_back(x);
-        x += advanceOf(static_cast<unsigned char>(c), next);
-        c = next;
+    if (m_hasLetter) {
+        // Digits keep the widths they have beside letters until the text is
+        // cleared: the other shaping is no longer needed.
+        forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
+            if ((i & (kSegment - 1)) == 0)
+                m_segmentX[1].push_back(x[1]);
+            x[1] += advanceOf(c, next, 1);
+        });
+    } else {
+        forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
+            if ((i & (kSegment - 1)) == 0) {
+                m_segmentX[0].push_back(x[0]);
+                m_segmentX[1].push_back(x[1]);
+            }
+            x[0] += advanceOf(c, next, 0);
+            x[1] += advanceOf(c, next, 1);
+        });
     }
-    m_width = x;
+    m_widths[0] = x[0];
+    m_widths[1] = x[1];
+    m_width = m_widths[context()];
+}
+
+template<typename Visit>
+void LineGeometry::forEachCharacter(qsizetype from, qsizetype to, Visit visit) const
+{
+    // Read in blocks, each with the character after it.
+    constexpr qsizetype kRead = 4096;
+    const qsizetype n = m_text.length();
+    char buffer[kRead + 1];
+    for (qsizetype base = from; base < to; base += kRead) {
+        const qsizetype count = std::min(kRead, to - base);
+        const qsizetype read = std::min(count + 1, n - base);
+        m_text.read(base, read, buffer);
+        for (qsizetype j = 0; j < count; ++j) {
+            const int next = j + 1 < read ? static_cast<unsigned char>(buffer[j + 1]) : -1;
+            visit(base + j, static_cast<unsigned char>(buffer[j]), next);
+        }
+    }
 }
 
 void LineGeometry::rebuild()
 {
-    m_blockX.clear();
-    m_blockX.reserve(static_cast<std::size_t>(m_text.length() / kBlock + 1));
-    m_width = 0;
+    // A new font: everything is measured again (the font is set before text
+    // arrives; it changes only with the style).
+    const qsizetype n = m_text.length();
+    textCleared();
+    for (qsizetype i = 0; !m_hasLetter && i < n; ++i)
+        m_hasLetter = isLetter(m_text.at(i));
     extend(0);
+}
+
+const LineGeometry::Blocks &LineGeometry::blocksOf(qsizetype segment) const
+{
+    const int ctx = context();
+    Blocks *slot = &m_blocks[0];
+    for (Blocks &b : m_blocks) {
+        if (b.segment == segment && b.context == ctx) {
+            slot = &b;
+            break;
+        }
+        if (b.used < slot->used)
+            slot = &b;
+    }
+    Blocks &b = *slot;
+    if (b.segment != segment || b.context != ctx) {
+        b = Blocks{segment, ctx, {m_segmentX[ctx][static_cast<std::size_t>(segment)]}, 0};
+        b.x.reserve(kSegment / kBlock);
+    }
+    b.used = ++m_uses;
+    // Block starts up to the text's end or the segment's: the x of a block
+    // start depends only on the characters before it and on it, so what was
+    // measured stays right as the text grows.
+    const qsizetype first = segment * kSegment;
+    const qsizetype limit = std::min(first + kSegment, m_text.length());
+    const qsizetype at = first + qsizetype(b.x.size() - 1) * kBlock;
+    const qsizetype end = limit - 1 < at + kBlock ? at : (limit - 1) / kBlock * kBlock;
+    qint64 x = b.x.back();
+    forEachCharacter(at, end, [&](qsizetype i, unsigned char c, int next) {
+        x += advanceOf(c, next, ctx);
+        if (((i + 1) & (kBlock - 1)) == 0)
+            b.x.push_back(x);
+    });
+    return b;
 }
 
 qint64 LineGeometry::unitsAt(qsizetype position) const
@@ -335,9 +401,11 @@ qint64 LineGeometry::unitsAt(qsizetype position) const
         return 0;
     if (position >= m_text.length())
         return m_width;
-    const qsizetype block = position / kBlock;
-    qint64 x = m_blockX[static_cast<std::size_t>(block)];
-    for (qsizetype i = block * kBlock; i < position; ++i)
+    const qsizetype segment = position >> kSegmentBits;
+    const Blocks &b = blocksOf(segment);
+    const qsizetype block = (position - segment * kSegment) / kBlock;
+    qint64 x = b.x[static_cast<std::size_t>(block)];
+    for (qsizetype i = segment * kSegment + block * kBlock; i < position; ++i)
         x += advanceAt(i);
     return x;
 }
@@ -349,10 +417,14 @@ qsizetype LineGeometry::characterAtUnits(qint64 x) const
         return 0;
     if (x >= m_width)
         return n - 1;
-    const auto it = std::upper_bound(m_blockX.begin(), m_blockX.end(), x);
-    const qsizetype block = std::max<qsizetype>(0, (it - m_blockX.begin()) - 1);
-    qint64 right = m_blockX[static_cast<std::size_t>(block)];
-    for (qsizetype i = block * kBlock; i < n; ++i) {
+    const std::vector<qint64> &segments = m_segmentX[context()];
+    const auto s = std::upper_bound(segments.begin(), segments.end(), x);
+    const qsizetype segment = std::max<qsizetype>(0, (s - segments.begin()) - 1);
+    const Blocks &b = blocksOf(segment);
+    const auto it = std::upper_bound(b.x.begin(), b.x.end(), x);
+    const qsizetype block = std::max<qsizetype>(0, (it - b.x.begin()) - 1);
+    qint64 right = b.x[static_cast<std::size_t>(block)];
+    for (qsizetype i = segment * kSegment + block * kBlock; i < n; ++i) {
         right += advanceAt(i);
         if (x < right)
             return i;

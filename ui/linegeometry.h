@@ -3,16 +3,22 @@
 // paints its glyphs where a line edit would. Positions are in 1/64 px, as the
 // text engine keeps them. No widgets: it needs a font and the text.
 //
-// A character's advance comes from per-font tables (see Metrics in the .cpp);
-// the x of every kBlock-th character is kept, so any x is at most kBlock
-// additions away and the character at any x a binary search plus kBlock
-// additions.
+// A character's advance comes from per-font tables (see Metrics in the .cpp).
+// The x of the first character of every segment of kSegment characters is
+// kept for both ways digits can be shaped (with and without letters in the
+// text), so the first letter changes nothing already measured. Inside a
+// segment, the x of every kBlock-th character is measured when the segment
+// is first looked at and kept for a few segments, so any x is a lookup plus
+// at most kBlock additions, and nothing costs time in proportion to the
+// whole text.
 #pragma once
 
 #include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -61,14 +67,29 @@ public:
     struct Metrics;
 
 private:
+    static constexpr int kSegmentBits = 18;
+    static constexpr qsizetype kSegment = qsizetype(1) << kSegmentBits;
     static constexpr qsizetype kBlock = 256;
+
+    // x of every kBlock-th character of one segment, as far as the text goes.
+    struct Blocks {
+        qsizetype segment = -1;
+        int context = 0;
+        std::vector<qint64> x;
+        std::uint64_t used = 0;
+    };
 
     void measure();
     void rebuild();
     void extend(qsizetype from);
-    // The advance of character c followed by next (-1: nothing follows).
-    qint64 advanceOf(unsigned char c, int next) const;
+    int context() const { return m_hasLetter ? 1 : 0; }
+    // The advance of character c followed by next (-1: nothing follows),
+    // in a text with (context 1) or without letters.
+    qint64 advanceOf(unsigned char c, int next, int context) const;
     qint64 advanceAt(qsizetype index) const;
+    const Blocks &blocksOf(qsizetype segment) const;
+    // visit(index, character, next character or -1) for [from, to).
+    template<typename Visit> void forEachCharacter(qsizetype from, qsizetype to, Visit visit) const;
 
     const ReceiveText &m_text;
     QFont m_font;
@@ -77,8 +98,11 @@ private:
     // Digits take the widths they have next to letters once any letter is
     // in the text; in digits-only text they have their own.
     bool m_hasLetter = false;
-    std::vector<qint64> m_blockX; // x of character k * kBlock
-    qint64 m_width = 0;
+    std::vector<qint64> m_segmentX[2]; // [context]: x of character k * kSegment
+    qint64 m_widths[2] = {};           // [context]: the whole text's width
+    qint64 m_width = 0;                // in the context in force
+    mutable std::array<Blocks, 4> m_blocks;
+    mutable std::uint64_t m_uses = 0;
 };
 
 } // namespace ui

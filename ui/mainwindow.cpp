@@ -177,6 +177,8 @@ void MainWindow::connectHandlers()
     for (int k = 1; k <= 15; ++k)
         connect(c.VS_ID[k], &QScrollBar::valueChanged, this, [this, k] { VS_ID_Change(k); });
     connect(&m_comm, &serial::SerialControl::onComm, this, &MainWindow::MSComm1_OnComm);
+    connect(c.Rev_Data, &ReceiveBox::storageFull, this,
+            [this] { m_prompter->storageWarning(this, texts::kStorageFullMessage); });
     connect(&m_comm, &serial::SerialControl::portLost, this, &MainWindow::MSComm1_PortLost);
 }
 
@@ -448,10 +450,8 @@ void MainWindow::appendReceived(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    std::string hex;
-    protocol::appendHexBytes(hex, reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                             static_cast<std::size_t>(bytes.size()));
-    m_controls.Rev_Data->append(QByteArrayView(hex.data(), static_cast<qsizetype>(hex.size())));
+    // Kept as the bytes; the box shows their hex.
+    m_controls.Rev_Data->appendBytes(bytes);
 }
 
 } // namespace ui

@@ -29,6 +29,22 @@ QMessageBox *makeSerialErrorBox(QWidget *parent, const QString &message)
     return box;
 }
 
+void MessageBoxPrompter::storageWarning(QWidget *parent, const QString &message)
+{
+    QMessageBox *box = makeStorageWarningBox(parent, message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+QMessageBox *makeStorageWarningBox(QWidget *parent, const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, texts::kStorageTitle, message,
+                                QMessageBox::Ok, parent);
+    box->button(QMessageBox::Ok)->setText(texts::kOk);
+    box->setModal(false);
+    return box;
+}
+
 namespace {
 // Runs a modal box, then deletes it, unless its parent was closed and took
 // the box with it while it ran.

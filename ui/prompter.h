@@ -21,6 +21,9 @@ public:
     // Closes the question that is open, if any, as if No had been answered.
     // A prompter whose questions never stay open has nothing to do.
     virtual void cancelQuestion() {}
+    // A warning titled "接收存储" with one OK button that does not stop the
+    // window: reception goes on while it is up.
+    virtual void storageWarning(QWidget *parent, const QString &message) = 0;
 };
 
 // Shows real message boxes.
@@ -29,6 +32,7 @@ class MessageBoxPrompter : public Prompter
 public:
     bool confirm(QWidget *parent, const QString &message) override;
     void serialError(QWidget *parent, const QString &message) override;
+    void storageWarning(QWidget *parent, const QString &message) override;
     void cancelQuestion() override;
 
 private:
@@ -39,5 +43,6 @@ private:
 // owner: its parent, or the caller when there is none.
 QMessageBox *makeConfirmBox(QWidget *parent, const QString &message);
 QMessageBox *makeSerialErrorBox(QWidget *parent, const QString &message);
+QMessageBox *makeStorageWarningBox(QWidget *parent, const QString &message);
 
 } // namespace ui

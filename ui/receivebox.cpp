@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGlyphRun>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -21,6 +22,37 @@ constexpr int kVerticalMargin = 1;
 // Arriving text is shown at most this often; the text itself is always
 // complete, only the painting waits.
 constexpr int kFrameMs = 16;
+
+const QString kTextPlain = QStringLiteral("text/plain");
+
+// What the clipboard holds after a copy: text/plain, rendered from the
+// stored bytes as ASCII when a program asks for it, never before. The
+// snapshot keeps the bytes alive after the box is cleared.
+class ReceiveMimeData : public QMimeData
+{
+public:
+    explicit ReceiveMimeData(ReceiveText::Snapshot text) : m_text(std::move(text)) {}
+    // Replaced on the clipboard: the store may be the last of a cleared text.
+    ~ReceiveMimeData() override { m_text.release(); }
+    ReceiveMimeData(const ReceiveMimeData &) = delete;
+    ReceiveMimeData &operator=(const ReceiveMimeData &) = delete;
+    QStringList formats() const override { return {kTextPlain}; }
+    bool hasFormat(const QString &mimeType) const override { return mimeType == kTextPlain; }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        Q_UNUSED(type); // asked as a string, the bytes are read as UTF-8: ASCII is
+        if (mimeType != kTextPlain)
+            return {};
+        QByteArray out(m_text.length(), Qt::Uninitialized);
+        m_text.render(out.data());
+        return out;
+    }
+
+private:
+    ReceiveText::Snapshot m_text;
+};
 
 // One-character strings for painting, made once.
 const QString &characterText(unsigned char c)
@@ -54,15 +86,33 @@ ReceiveBox::~ReceiveBox() = default;
 
 // ---- Text and geometry -------------------------------------------------
 
+void ReceiveBox::appendBytes(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const qsizetype end = m_text.length();
+    m_text.appendBytes(bytes);
+    appended(end);
+}
+
 void ReceiveBox::append(QByteArrayView ascii)
 {
     if (ascii.isEmpty())
         return;
     const qsizetype end = m_text.length();
+    m_text.append(ascii);
+    appended(end);
+}
+
+void ReceiveBox::appended(qsizetype end)
+{
     const bool follow = m_cursor == end;
     const bool anchorFollows = follow && m_anchor == end;
-    m_text.append(ascii);
     m_geometry.textAppended(end);
+    if (m_text.spillFailed() && !m_storageFullShown) {
+        m_storageFullShown = true;
+        emit storageFull();
+    }
     if (follow) {
         m_cursor = m_text.length();
         if (anchorFollows)
@@ -85,6 +135,7 @@ void ReceiveBox::clearText()
     const bool hadSelection = hasSelectedText();
     m_text.clear();
     m_geometry.textCleared();
+    m_storageFullShown = false;
     m_cursor = m_anchor = 0;
     updateScroll();
     m_frame.stop();
@@ -237,17 +288,22 @@ void ReceiveBox::selectAll()
     setSelectionRange(0, m_text.length());
 }
 
+QMimeData *ReceiveBox::selectionData() const
+{
+    return new ReceiveMimeData(m_text.snapshot(selectionStart(), selectionLength()));
+}
+
 void ReceiveBox::copy() const
 {
     if (hasSelectedText())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Clipboard);
+        QGuiApplication::clipboard()->setMimeData(selectionData(), QClipboard::Clipboard);
 }
 
 void ReceiveBox::copyToSelectionClipboard() const
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (hasSelectedText() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+        clipboard->setMimeData(selectionData(), QClipboard::Selection);
 }
 
 // ---- Painting ----------------------------------------------------------------

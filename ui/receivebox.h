@@ -16,6 +16,9 @@
 //  - caret anywhere else: caret, selection and view stay where they are.
 // Double-click selects a word: the whole run of hex digits around the
 // pointer, which for the receive text is everything. Triple-click selects all.
+// Selecting costs nothing in proportion to the text, and copying hands the
+// clipboard a promise: the characters are rendered from the stored bytes
+// only when a program pastes them.
 #pragma once
 
 #include <QBasicTimer>
@@ -33,6 +36,7 @@
 
 class QKeyEvent;
 class QMenu;
+class QMimeData;
 class QPainter;
 class QStyleOptionFrame;
 
@@ -49,6 +53,8 @@ public:
     explicit ReceiveBox(QWidget *parent = nullptr);
     ~ReceiveBox() override;
 
+    // Appends received bytes, shown as their hex (two uppercase digits each).
+    void appendBytes(QByteArrayView bytes);
     // Appends text at the end, one character per byte (Latin-1).
     void append(QByteArrayView ascii);
     void clearText();
@@ -57,6 +63,8 @@ public:
     QByteArray bytes() const { return m_text.slice(0, m_text.length()); }
     qsizetype length() const { return m_text.length(); }
     bool isReadOnly() const { return true; }
+    // Bytes of storage the text takes (in its temporary file and in memory).
+    qint64 storageBytes() const { return m_text.storageBytes(); }
 
     // Caret positions are character boundaries, 0 to length().
     qsizetype cursorPosition() const { return m_cursor; }
@@ -90,6 +98,9 @@ public slots:
 signals:
     void cursorPositionChanged(qsizetype oldPosition, qsizetype newPosition);
     void selectionChanged();
+    // The temporary file could not take more of the text (the disk is
+    // full); what arrives stays in memory. Once until the text is cleared.
+    void storageFull();
 
 protected:
     bool event(QEvent *event) override;
@@ -122,6 +133,9 @@ private:
     // Acts on a key the box owns; false for any other key.
     bool actOnKey(QKeyEvent *event);
     void copyToSelectionClipboard() const;
+    // The selection for a clipboard, rendered only when a program asks.
+    QMimeData *selectionData() const;
+    void appended(qsizetype oldEnd);
 
     void restartBlink();
     void scheduleRepaint();
@@ -136,6 +150,7 @@ private:
     QRect m_lineRect;    // the text line: contentRect less the side margins
     qint64 m_hscroll = 0;
 
+    bool m_storageFullShown = false;
     bool m_selecting = false;
     QPoint m_tripleClickPoint;
     QBasicTimer m_tripleClick;

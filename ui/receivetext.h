@@ -1,40 +1,88 @@
-// The receive text's characters, one byte each (the hex digits are ASCII),
-// held in fixed-size chunks that are never moved once filled, so an append
-// never copies the megabytes received before it. No widgets: the receive
-// box shows it, the line geometry measures it.
+// The receive text. What arrives from the line is kept as the bytes
+// themselves, one byte of storage each, in a ReceiveStore (only the recent
+// part in memory); the text is their hex, two characters a byte, rendered for
+// what is painted, copied or asked for. Text given as characters is kept as
+// hex too while it is uppercase hex digits; anything else turns the text into
+// plain characters, one stored byte each (a copy of what was there, once).
+// No widgets: the receive box shows it, the line geometry measures it.
+//
+// A character, once appended, never changes: a Snapshot of a range stays
+// valid after the text grows or is cleared (the clipboard keeps one).
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 #include <utility>
-#include <vector>
+
+#include "ui/receivestore.h"
 
 namespace ui {
 
 class ReceiveText
 {
 public:
-    void append(QByteArrayView ascii);
+    ReceiveText();
+
+    // Received bytes, shown as their hex.
+    void appendBytes(QByteArrayView bytes);
+    // Characters, one per byte (Latin-1).
+    void append(QByteArrayView characters);
+    // Drops the store: O(1) whatever its size.
     void clear();
-    qsizetype length() const { return m_length; }
-    bool isEmpty() const { return m_length == 0; }
-    unsigned char at(qsizetype index) const
-    {
-        return static_cast<unsigned char>(m_chunks[static_cast<std::size_t>(index >> kChunkBits)]
-                                              .constData()[index & (kChunk - 1)]);
-    }
+    qsizetype length() const { return m_content.length(); }
+    bool isEmpty() const { return length() == 0; }
+    unsigned char at(qsizetype index) const { return m_content.at(index); }
     // length characters from start, which must lie inside the text.
     QByteArray slice(qsizetype start, qsizetype length) const;
+    void read(qsizetype start, qsizetype length, char *out) const
+    {
+        m_content.render(start, length, out);
+    }
     // The whole text, one character per byte (Latin-1).
     QString toString() const;
+    // Whether every character is a hex digit (the text is received bytes).
+    bool isHex() const { return m_content.hex; }
+    // Bytes of storage held for the text.
+    qint64 storageBytes() const { return m_content.store->storageBytes(); }
+    bool spillFailed() const { return m_content.store->spillFailed(); }
+
+    // What the text holds, shared: characters in [start, start + length).
+    class Snapshot
+    {
+    public:
+        qsizetype length() const { return m_length; }
+        // Writes the characters to out, m_length of them.
+        void render(char *out) const;
+        // Lets go of the store off the window's thread; empty afterwards.
+        void release();
+
+    private:
+        friend class ReceiveText;
+        struct Content {
+            std::shared_ptr<ReceiveStore> store;
+            bool hex = true;
+            int pending = -1; // hex: a high digit whose byte has not come yet
+            qsizetype length() const
+            {
+                return hex ? 2 * store->size() + (pending >= 0) : store->size();
+            }
+            unsigned char at(qsizetype index) const;
+            void render(qsizetype start, qsizetype length, char *out) const;
+        };
+        Content m_content;
+        qsizetype m_start = 0;
+        qsizetype m_length = 0;
+    };
+    Snapshot snapshot(qsizetype start, qsizetype length) const;
 
 private:
-    static constexpr int kChunkBits = 20;
-    static constexpr qsizetype kChunk = qsizetype(1) << kChunkBits;
+    using Content = Snapshot::Content;
+    void appendHexCharacters(QByteArrayView digits);
+    void becomeCharacters();
 
-    std::vector<QByteArray> m_chunks; // each reserved to kChunk, filled in order
-    qsizetype m_length = 0;
+    Content m_content;
 };
 
 // Words, as a double-click and Ctrl+arrow see them: runs of hex digits; any

@@ -19,6 +19,11 @@ inline const QString kSerialErrorTitle = QStringLiteral("串口错误");
 inline const QString kYes = QStringLiteral("是(&Y)");
 inline const QString kNo = QStringLiteral("否(&N)");
 inline const QString kOk = QStringLiteral("确定");
+inline const QString kStorageTitle = QStringLiteral("接收存储");
+// The receive text's temporary file cannot grow.
+inline const QString kStorageFullMessage =
+    QStringLiteral("临时文件无法继续写入（磁盘可能已满）。已收到的数据全部保留；"
+                   "此后收到的数据只保存在内存中，直到接收框被清空。");
 
 // Message for an error number from opening the port, or from losing it.
 QString serialErrorMessage(int errorNumber);

@@ -13,6 +13,7 @@ public:
     struct Log {
         QStringList confirmations;
         QStringList errors;
+        QStringList warnings;
         bool answer = true;
         // Runs while an error "box" is up, to look at the window then.
         std::function<void()> whileErrorShown;
@@ -31,6 +32,8 @@ public:
         if (m_log.whileErrorShown)
             m_log.whileErrorShown();
     }
+
+    void storageWarning(QWidget *, const QString &message) override { m_log.warnings << message; }
 
 private:
     Log &m_log;

@@ -65,6 +65,7 @@ public:
         return QTest::qWaitFor([this] { return errors > 0; }, 3000);
     }
     void serialError(QWidget *, const QString &) override { ++errors; }
+    void storageWarning(QWidget *, const QString &) override {}
 };
 
 struct Line {

@@ -21,6 +21,7 @@
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/receivebox.h"
+#include "ui/texts.h"
 #include "ui/textbox.h"
 #include "windowfixture.h"
 
@@ -138,6 +139,7 @@ private slots:
     void clearTextEmpties();
 
     void windowReceivesPastALineEditsLimit();
+    void fullDiskIsSaidOnceAndKeepsEverything();
 
 private:
     void fill(const QByteArray &text);
@@ -302,6 +304,10 @@ void TestReceiveBox::caretBoundariesFarIntoALongText_data()
         << hexText(33, 256 * 5 + 40, "0123456789") + QByteArray("C");
     // The text is stored in 1 MiB pieces; the view at the end spans two.
     QTest::newRow("across a storage piece") << hexText(34, (1 << 20) + 30);
+    // Measured segments of digits only, then the first letter: every digit
+    // before it takes the width it has beside letters.
+    QTest::newRow("digits over measured segments, then a letter")
+        << hexText(35, 3 * (1 << 18) + 7, "0123456789") + QByteArray("E");
 }
 
 void TestReceiveBox::caretBoundariesFarIntoALongText()
@@ -879,6 +885,29 @@ void TestReceiveBox::windowReceivesPastALineEditsLimit()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(f.receiveText() == QString::fromLatin1(hex));
     QCOMPARE(f.c().Rev_Data->cursorPosition(), hex.size());
+}
+
+void TestReceiveBox::fullDiskIsSaidOnceAndKeepsEverything()
+{
+    // The temporary file takes one chunk, then it is as if the disk were full.
+    RecordingPrompter::Log log;
+    auto window = makeTestWindow(log, 1);
+    ui::ReceiveBox *box = window->controls().Rev_Data;
+    ui::ReceiveStore::setFileLimitForTests(ui::ReceiveStore::kChunk);
+    const QByteArray bytes = testsupport::randomBytes(102, 3 * ui::ReceiveStore::kChunk + 5);
+    for (qsizetype at = 0; at < bytes.size(); at += 65536)
+        box->appendBytes(
+            QByteArrayView(bytes).sliced(at, std::min<qsizetype>(65536, bytes.size() - at)));
+    ui::ReceiveStore::setFileLimitForTests(-1);
+    QCOMPARE(log.warnings, QStringList{ui::texts::kStorageFullMessage});
+    QVERIFY(box->bytes() == bytes.toHex().toUpper());
+    // Cleared, the next full disk is said again.
+    box->clearText();
+    ui::ReceiveStore::setFileLimitForTests(0);
+    box->appendBytes(bytes);
+    ui::ReceiveStore::setFileLimitForTests(-1);
+    QCOMPARE(log.warnings.size(), 2);
+    QVERIFY(box->bytes() == bytes.toHex().toUpper());
 }
 
 QTEST_MAIN(TestReceiveBox)

@@ -31,6 +31,12 @@ private slots:
     void clearEmptiesAndStartsAgain();
     void words_data();
     void words();
+
+    void receivedBytesShowAsHex_data();
+    void receivedBytesShowAsHex();
+    void filledChunksLiveInTheFile();
+    void fullDiskKeepsEverything();
+    void snapshotOutlivesClearAndGrowth();
 };
 
 void TestReceiveText::appendsInAnyPiecesGiveTheWhole_data()
@@ -132,6 +138,112 @@ void TestReceiveText::words()
     QCOMPARE(end, wordEnd);
     QCOMPARE(ui::nextWordBoundary(text, position), next);
     QCOMPARE(ui::previousWordBoundary(text, position), previous);
+}
+
+// Random bytes and their hex, as the window receives and shows them.
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    quint32 x = seed * 2654435761u + 1;
+    for (char &b : bytes) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+void TestReceiveText::receivedBytesShowAsHex_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("piece");
+    QTest::newRow("edges") << QByteArray::fromHex("00 0f 10 ff 01 a0") << qsizetype(1);
+    QTest::newRow("over a stored chunk, odd pieces")
+        << randomBytes(kMiB + 333, 3) << qsizetype(4093);
+    QTest::newRow("three chunks at once") << randomBytes(3 * kMiB + 1, 4) << 3 * kMiB + 1;
+}
+
+void TestReceiveText::receivedBytesShowAsHex()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, piece);
+    const QByteArray hex = bytes.toHex().toUpper();
+    ReceiveText text;
+    for (qsizetype done = 0; done < bytes.size(); done += piece)
+        text.appendBytes(QByteArrayView(bytes).sliced(done, std::min(piece, bytes.size() - done)));
+    QCOMPARE(text.length(), hex.size());
+    QVERIFY(text.isHex());
+    QVERIFY(text.slice(0, hex.size()) == hex);
+    // Slices starting and ending inside a byte's two digits.
+    for (qsizetype start : {qsizetype(1), hex.size() / 3 | 1, hex.size() - 3}) {
+        const qsizetype length = std::min<qsizetype>(2 * kMiB + 5, hex.size() - start);
+        QVERIFY(text.slice(start, length) == hex.mid(start, length));
+    }
+    for (qsizetype i : {qsizetype(0), qsizetype(1), hex.size() / 2 + 1, hex.size() - 1})
+        QCOMPARE(int(text.at(i)), int(static_cast<unsigned char>(hex[i])));
+    // One word: every character is a hex digit.
+    const auto [first, end] = ui::wordAt(text, hex.size() / 2);
+    QCOMPARE(first, qsizetype(0));
+    QCOMPARE(end, hex.size());
+    // Then characters that are not hex: the text goes on from what it was.
+    text.append("-x");
+    QVERIFY(!text.isHex());
+    QVERIFY(text.toString() == QString::fromLatin1(hex + "-x"));
+}
+
+void TestReceiveText::filledChunksLiveInTheFile()
+{
+    // One byte of storage per byte received, however it is cut up, and a
+    // hex text given as characters is kept as bytes too.
+    ReceiveText text;
+    const QByteArray bytes = randomBytes(5 * kMiB + 17, 5);
+    text.appendBytes(bytes.first(kMiB + 1));
+    text.append(bytes.mid(kMiB + 1, 1).toHex().toUpper().first(1)); // one digit alone
+    text.append(bytes.mid(kMiB + 1).toHex().toUpper().mid(1));
+    QVERIFY(text.isHex());
+    QVERIFY(text.slice(0, text.length()) == bytes.toHex().toUpper());
+    const double perByte = double(text.storageBytes()) / double(bytes.size());
+    QVERIFY2(perByte <= 1.25, qPrintable(QString::number(perByte)));
+    QVERIFY(!text.spillFailed());
+}
+
+void TestReceiveText::fullDiskKeepsEverything()
+{
+    // The file takes two chunks, then the disk is full: the rest stays in
+    // memory, and everything reads back.
+    ui::ReceiveStore::setFileLimitForTests(2 * ui::ReceiveStore::kChunk);
+    ReceiveText text;
+    const QByteArray bytes = randomBytes(4 * kMiB + 9, 6);
+    for (qsizetype done = 0; done < bytes.size(); done += 100000)
+        text.appendBytes(
+            QByteArrayView(bytes).sliced(done, std::min<qsizetype>(100000, bytes.size() - done)));
+    ui::ReceiveStore::setFileLimitForTests(-1);
+    QVERIFY(text.spillFailed());
+    QVERIFY(text.slice(0, text.length()) == bytes.toHex().toUpper());
+    text.clear();
+    QVERIFY(!text.spillFailed());
+}
+
+void TestReceiveText::snapshotOutlivesClearAndGrowth()
+{
+    ReceiveText text;
+    const QByteArray bytes = randomBytes(2 * kMiB + 3, 7);
+    text.appendBytes(bytes);
+    text.append("A"); // a lone digit, completed later
+    const qsizetype n = text.length();
+    const ReceiveText::Snapshot all = text.snapshot(0, n);
+    const ReceiveText::Snapshot tail = text.snapshot(n - 5, 5);
+    text.append("7");
+    text.appendBytes(randomBytes(kMiB, 8));
+    const QByteArray want = bytes.toHex().toUpper() + "A";
+    auto rendered = [](const ReceiveText::Snapshot &s) {
+        QByteArray out(s.length(), Qt::Uninitialized);
+        s.render(out.data());
+        return out;
+    };
+    QVERIFY(rendered(tail) == want.right(5));
+    text.clear();
+    QVERIFY(text.isEmpty());
+    QVERIFY(rendered(all) == want);
 }
 
 QTEST_GUILESS_MAIN(TestReceiveText)

@@ -42,24 +42,31 @@ void save(QWidget *w, const QString &name)
         std::printf("%s\n", qPrintable(path));
 }
 
+// Shows a box for real, photographs it and closes it.
+void photograph(QMessageBox *made)
+{
+    const QPointer<QMessageBox> box = made;
+    box->show();
+    save(box, g_nextName);
+    delete box.data();
+}
+
 // Shows each box for real, photographs it, and answers Yes.
 class PhotographingPrompter : public ui::Prompter
 {
 public:
     bool confirm(QWidget *parent, const QString &message) override
     {
-        const QPointer<QMessageBox> box = ui::makeConfirmBox(parent, message);
-        box->show();
-        save(box, g_nextName);
-        delete box.data();
+        photograph(ui::makeConfirmBox(parent, message));
         return true;
     }
     void serialError(QWidget *parent, const QString &message) override
     {
-        const QPointer<QMessageBox> box = ui::makeSerialErrorBox(parent, message);
-        box->show();
-        save(box, g_nextName);
-        delete box.data();
+        photograph(ui::makeSerialErrorBox(parent, message));
+    }
+    void storageWarning(QWidget *parent, const QString &message) override
+    {
+        photograph(ui::makeStorageWarningBox(parent, message));
     }
 };
 
