@@ -16,7 +16,9 @@ QCursor handCursor();
 // leading out of it. Transparent around the drawing.
 QPixmap exitDoorPicture();
 
-// The program icon (a red beacon sending out light) at 16, 32, 48 and 256 px.
+// The program icon (a red beacon sending out light): 16, 32 and 48 px for
+// the window, 256 px for whoever asks for a larger one. Each picture is
+// decoded when first asked for, once for the icon and all its copies.
 QIcon appIcon();
 
 // Where handCursor() points.

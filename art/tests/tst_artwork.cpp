@@ -180,7 +180,8 @@ void TestArtwork::appIconSizes()
 {
     QFETCH(int, size);
     const QIcon icon = artwork::appIcon();
-    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    // The largest is drawn for a large request, not offered with the window's.
+    QCOMPARE(icon.availableSizes().contains(QSize(size, size)), size < 256);
 
     const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.size(), QSize(size, size));
