@@ -8,7 +8,7 @@ packages=(
   build-essential cmake dpkg-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
   libgl-dev fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth libx11-dev libxtst-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 missing=()

@@ -34,7 +34,27 @@ bool showsHand(Kind kind)
     }
 }
 
+// The stand-ins installed here, best first.
+QStringList presentStandIns(const QStringList &families)
+{
+    QStringList present;
+    for (const QString &f : kSongStandIns) {
+        if (families.contains(f))
+            present << f;
+    }
+    return present;
+}
+
 } // namespace
+
+QString songFace()
+{
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(kSongFamily))
+        return kSongFamily;
+    const QStringList present = presentStandIns(families);
+    return present.isEmpty() ? QString() : present.first();
+}
 
 QFont songFont(FontStyle style)
 {
@@ -61,11 +81,7 @@ void installApplicationLook(QApplication &app)
 {
     const QStringList families = QFontDatabase::families();
     if (!families.contains(kSongFamily)) {
-        QStringList present;
-        for (const QString &f : kSongStandIns) {
-            if (families.contains(f))
-                present << f;
-        }
+        const QStringList present = presentStandIns(families);
         if (!present.isEmpty())
             QFont::insertSubstitutions(kSongFamily, present);
     }

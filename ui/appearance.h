@@ -16,6 +16,9 @@ enum class FontStyle;
 inline const QString kSongFamily = QStringLiteral("宋体");
 // Default is the window's own font, 宋体 9 pt.
 QFont songFont(FontStyle style);
+// The installed face that 宋体 is drawn in: 宋体 itself, or the best
+// Song-style stand-in; empty if there is none.
+QString songFace();
 
 // Once per process, before the window is built: Qt's own Chinese texts and
 // the font mapping.

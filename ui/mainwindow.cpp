@@ -220,6 +220,7 @@ bool MainWindow::paintFirstThenBuild(QWindow *window, QEvent *expose)
     static_cast<QObject *>(window)->event(expose);
     if (window->isExposed()) {
         window->removeEventFilter(this);
+        emit firstFrameShown();
         ensureCommandControls();
     }
     return true;

@@ -77,6 +77,11 @@ public:
     serial::SerialControl &MSComm1() { return m_comm; }
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
 
+signals:
+    // For tools only: the first frame is on the screen; the command frame's
+    // contents are built right after this.
+    void firstFrameShown();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
