@@ -4,6 +4,7 @@
 #include <QBitmap>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <array>
@@ -79,6 +80,15 @@ QBitmap handPlane(bool (*isSet)(char))
     return QBitmap::fromData(QSize(handSize, handSize), bits.data(), QImage::Format_MonoLSB);
 }
 
+// Qt's own PNG reader, asked for by name: left to guess, QImageReader first
+// loads every image format plugin installed to ask each whether it reads PNG.
+QPixmap decodePng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 constexpr std::array<int, 4> iconSides = {16, 32, 48, 256};
 // The sizes a window's icon is made of. Platforms that put every available
 // size on the window (X11 does) would decode the largest at start for nothing.
@@ -92,7 +102,7 @@ struct AppIconPictures {
     const QPixmap &at(std::size_t i)
     {
         if (decoded[i].isNull())
-            decoded[i].load(QStringLiteral(":/artwork/icons/alarm-tester-%1.png").arg(iconSides[i]));
+            decoded[i] = decodePng(QStringLiteral(":/artwork/icons/alarm-tester-%1.png").arg(iconSides[i]));
         return decoded[i];
     }
 };
@@ -166,7 +176,7 @@ QCursor handCursor()
 QPixmap exitDoorPicture()
 {
     registerArtworkResources();
-    return QPixmap(QStringLiteral(":/artwork/images/exit-door.png"));
+    return decodePng(QStringLiteral(":/artwork/images/exit-door.png"));
 }
 
 QIcon appIcon()
