@@ -21,6 +21,7 @@
 #include "serial/portmap.h"
 #include "ui/appearance.h"
 #include "ui/commandbutton.h"
+#include "ui/dropdownlist.h"
 #include "ui/controltable.h"
 #include "ui/picturebutton.h"
 #include "ui/pro_pub.h"
@@ -40,7 +41,7 @@ QWidget *createControl(Kind kind, QWidget *container)
     case Kind::Label:
         return new QLabel(container);
     case Kind::DropDownList:
-        return new QComboBox(container);
+        return new DropDownList(container);
     case Kind::PushButton:
         return new CommandButton(container);
     case Kind::PictureButton:
