@@ -26,11 +26,13 @@ class FirstFrame : public QObject
 {
 public:
     long long shownNs = 0;
+    long hwmAtFirstFrameKiB = 0;
 
     void watch(QWindow *window) { window->installEventFilter(this); }
     void noteShown()
     {
         shownNs = nowNs();
+        hwmAtFirstFrameKiB = readStatusKiB("VmHWM");
         // Whatever the first frame set going finishes before the child ends.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     }
@@ -112,7 +114,8 @@ int runStartupChild(int argc, char **argv)
     printValues({{"shown_ms", ms(probe.shownNs - start)},
                  {"main_ms", ms(entered - start)},
                  {"built_ms", ms(built - start)},
-                 {"hwm_kib", static_cast<double>(readStatusKiB("VmHWM"))}});
+                 {"hwm_kib", static_cast<double>(readStatusKiB("VmHWM"))},
+                 {"hwm_first_kib", static_cast<double>(probe.hwmAtFirstFrameKiB)}});
     return rc;
 }
 
