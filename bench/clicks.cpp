@@ -43,9 +43,12 @@ public:
             QCoreApplication::sendEvent(m_button, &press);
             return m_button->isDown();
         }
+        QEventLoop loop;
+        QObject::connect(m_button, &QPushButton::pressed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
         m_pointer.pressLeft();
-        for (int i = 0; i < 2000 && !m_button->isDown(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!m_button->isDown())
+            loop.exec();
         settle(); // the pressed look is drawn before the release comes
         return m_button->isDown();
     }
@@ -70,6 +73,21 @@ private:
     QPushButton *m_button;
     ClickInput m_input;
     FakePointer m_pointer;
+};
+
+// Notes when the button receives its release, before it handles it.
+class ReleaseSeen : public QObject
+{
+public:
+    long long at = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && !at)
+            at = nowNs();
+        return false;
+    }
 };
 
 } // namespace
@@ -98,28 +116,37 @@ ClickFigures clickToWire(Bench &b, int clicks, ClickInput input)
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
 
-    std::vector<double> total, toSerial, written;
+    ReleaseSeen releaseSeen;
+    c.SG_Cmd[0]->installEventFilter(&releaseSeen);
+    std::vector<double> total, toRelease, toSerial, written;
     long long frameLength = 0;
     {
         Arrivals arrivals(b.line.master());
         for (int i = 0; i < clicks + 1; ++i) {
             settle();
-            if (!presser.press())
+            if (!presser.press()) {
+                std::fprintf(stderr, "click %d: the press did not arrive\n", i);
                 return f;
+            }
             arrivals.expect(frameLength ? frameLength : 1, &loop);
             queuedNs = writtenNs = 0;
+            releaseSeen.at = 0;
             const long long clickNs = presser.release();
             giveUp.start(2000);
             loop.exec();
             giveUp.stop();
-            if (!arrivals.firstNs())
+            if (!arrivals.firstNs()) {
+                std::fprintf(stderr, "click %d: no frame on the line\n", i);
                 return f;
+            }
             if (!frameLength) { // the first click learns the frame's length
                 settle();
                 frameLength = arrivals.count();
                 continue;
             }
             total.push_back(ms(arrivals.firstNs() - clickNs));
+            if (releaseSeen.at)
+                toRelease.push_back(ms(releaseSeen.at - clickNs));
             if (queuedNs)
                 toSerial.push_back(ms(queuedNs - clickNs));
             if (writtenNs)
@@ -133,6 +160,7 @@ ClickFigures clickToWire(Bench &b, int clicks, ClickInput input)
     f.p90Ms = percentile(total, 0.9);
     f.p95Ms = percentile(total, 0.95);
     f.worstMs = percentile(total, 1.0);
+    f.toReleaseMedianMs = median(toRelease);
     f.toSerialMedianMs = median(toSerial);
     f.writtenMedianMs = median(written);
     f.rawMedianMs = median(raw);
@@ -149,8 +177,9 @@ void printClicks(const char *title, const ClickFigures &f)
     }
     std::printf("     %d clicks: median %.3f ms, 90%% %.3f ms, 95%% %.3f ms, worst %.3f ms\n",
                 f.clicks, f.medianMs, f.p90Ms, f.p95Ms, f.worstMs);
-    std::printf("     of which: to the serial control %.3f ms, until written %.3f ms (medians)\n",
-                f.toSerialMedianMs, f.writtenMedianMs);
+    std::printf("     of which: to the button's release event %.3f ms, to the serial control "
+                "%.3f ms, until written %.3f ms (medians)\n",
+                f.toReleaseMedianMs, f.toSerialMedianMs, f.writtenMedianMs);
     std::printf("     a raw write on a pseudo-terminal, same run: median %.3f ms; "
                 "the click is %.1fx that\n",
                 f.rawMedianMs, f.medianMs / f.rawMedianMs);
@@ -175,6 +204,7 @@ int runClicksUnderXChild(int argc, char **argv)
         values[p + "p90"] = f.p90Ms;
         values[p + "p95"] = f.p95Ms;
         values[p + "worst"] = f.worstMs;
+        values[p + "release"] = f.toReleaseMedianMs;
         values[p + "serial"] = f.toSerialMedianMs;
         values[p + "written"] = f.writtenMedianMs;
         values[p + "raw"] = f.rawMedianMs;
@@ -206,6 +236,7 @@ ClicksUnderX measureClicksUnderX(int clicks)
         f.p90Ms = value("p90");
         f.p95Ms = value("p95");
         f.worstMs = value("worst");
+        f.toReleaseMedianMs = value("release");
         f.toSerialMedianMs = value("serial");
         f.writtenMedianMs = value("written");
         f.rawMedianMs = value("raw");

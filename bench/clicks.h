@@ -10,9 +10,10 @@ struct ClickFigures {
     bool ok = false;
     int clicks = 0;
     double medianMs = 0, p90Ms = 0, p95Ms = 0, worstMs = 0;
-    double toSerialMedianMs = 0; // release to the bytes handed to the serial control
-    double writtenMedianMs = 0;  // release to the serial port reporting them written
-    double rawMedianMs = 0;      // a raw write on another pseudo-terminal to its far end
+    double toReleaseMedianMs = 0; // release to the button receiving it
+    double toSerialMedianMs = 0;  // release to the bytes handed to the serial control
+    double writtenMedianMs = 0;   // release to the serial port reporting them written
+    double rawMedianMs = 0;       // a raw write on another pseudo-terminal to its far end
 };
 
 // Synthetic: press and release sent to the button as Qt events. XTest: a
