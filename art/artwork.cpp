@@ -102,7 +102,8 @@ struct AppIconPictures {
     const QPixmap &at(std::size_t i)
     {
         if (decoded[i].isNull())
-            decoded[i] = decodePng(QStringLiteral(":/artwork/icons/alarm-tester-%1.png").arg(iconSides[i]));
+            decoded[i] =
+                decodePng(QStringLiteral(":/artwork/icons/alarm-tester-%1.png").arg(iconSides[i]));
         return decoded[i];
     }
 };
@@ -114,8 +115,7 @@ class AppIconEngine final : public QIconEngine
 public:
     explicit AppIconEngine(std::shared_ptr<AppIconPictures> pictures)
         : m_pictures(std::move(pictures))
-    {
-    }
+    {}
 
     QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
     {

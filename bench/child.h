@@ -9,8 +9,8 @@
 namespace bench {
 
 struct ChildOutput {
-    bool ok = false;     // started, exited with status 0
-    long maxrssKiB = 0;  // from wait4
+    bool ok = false;                      // started, exited with status 0
+    long maxrssKiB = 0;                   // from wait4
     std::map<std::string, double> values; // "key=value" words it printed
 };
 

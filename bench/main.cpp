@@ -328,8 +328,7 @@ int main(int argc, char **argv)
     std::printf("3. Click to wire: release of SG_Cmd(0) to its first byte at the far end\n");
     bench::printClicks("synthetic press and release sent to the button, this platform", click);
     if (clicksUnderX.ran) {
-        bench::printClicks("under X: a real press and release through XTest",
-                           clicksUnderX.real);
+        bench::printClicks("under X: a real press and release through XTest", clicksUnderX.real);
         bench::printClicks("under X: synthetic, in the same process", clicksUnderX.synthetic);
     } else {
         std::printf("   (no display: run under xvfb-run for the real clicks through X)\n");

@@ -169,9 +169,10 @@ StartupFigures measureStartup(int runs, const std::string &face)
 
 void printStartup(const StartupFigures &f)
 {
-    std::printf("4. Start-up, process start to the first frame on the screen, and peak memory\n"
-                "   (child processes, interleaved, median [range] of %d each; the label is in %s)\n",
-                f.runs, f.face.c_str());
+    std::printf(
+        "4. Start-up, process start to the first frame on the screen, and peak memory\n"
+        "   (child processes, interleaved, median [range] of %d each; the label is in %s)\n",
+        f.runs, f.face.c_str());
     static const char *const names[kStartupKinds] = {"empty QWidget", "QWidget + one QLabel",
                                                      "alarm-tester window"};
     for (std::size_t p = 0; p < f.platforms.size(); ++p) {

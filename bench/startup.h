@@ -19,9 +19,9 @@ struct Spread {
 
 struct StartupRow {
     bool ok = false;
-    Spread shownMs;  // process start to the first frame on the screen
-    Spread hwmKiB;   // the child's own VmHWM at exit
-    Spread builtMs;  // process start to the window built (not yet shown)
+    Spread shownMs; // process start to the first frame on the screen
+    Spread hwmKiB;  // the child's own VmHWM at exit
+    Spread builtMs; // process start to the window built (not yet shown)
 };
 
 struct StartupFigures {

@@ -18,8 +18,8 @@ void CommandButton::mouseReleaseEvent(QMouseEvent *event)
     // to the display, before it emits clicked(); the command is not made to
     // wait for that. The release completes a click on the same conditions
     // QAbstractButton checks.
-    const bool completesClick = event->button() == Qt::LeftButton && isDown()
-        && hitButton(event->position().toPoint());
+    const bool completesClick =
+        event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint());
     if (completesClick) {
         m_reportedOnRelease = true;
         emit activated();

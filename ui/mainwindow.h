@@ -38,8 +38,8 @@ struct Controls : PortControls {
     QScrollBar *VScroll_01 = nullptr;
     QScrollBar *VScroll_02 = nullptr;
     std::array<QRadioButton *, 8> Txt_Opt{};
-    std::array<TextBox *, 16> Txt_ID{};    // 1 to 15
-    std::array<QScrollBar *, 16> VS_ID{};  // 1 to 15
+    std::array<TextBox *, 16> Txt_ID{};      // 1 to 15
+    std::array<QScrollBar *, 16> VS_ID{};    // 1 to 15
     std::array<CommandButton *, 6> SG_Cmd{}; // 0 to 5
     std::array<CommandButton *, 9> V2_Cmd{}; // 1 to 8
     PictureButton *Comm_Exit = nullptr;

@@ -174,9 +174,12 @@ void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("line");
-    QTest::newRow("SG_Cmd(0)") << "SG_Cmd(0)" << "0110001A0001000FD8";
-    QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)" << "A00AAA0A";
-    QTest::newRow("V2_Cmd(6)") << "V2_Cmd(6)" << "0109004000011DDF";
+    QTest::newRow("SG_Cmd(0)") << "SG_Cmd(0)"
+                               << "0110001A0001000FD8";
+    QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)"
+                               << "A00AAA0A";
+    QTest::newRow("V2_Cmd(6)") << "V2_Cmd(6)"
+                               << "0109004000011DDF";
 }
 
 void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
@@ -215,13 +218,20 @@ void TestCommandsOnLine::everyWayOfPressingSendsOnce_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("writes");
-    QTest::newRow("SG_Cmd(2), mouse") << "SG_Cmd(2)" << "mouse" << 1;
-    QTest::newRow("SG_Cmd(2), Space") << "SG_Cmd(2)" << "space" << 1;
-    QTest::newRow("SG_Cmd(2), released off the button") << "SG_Cmd(2)" << "off" << 0;
-    QTest::newRow("SG_Cmd(2), right button") << "SG_Cmd(2)" << "right" << 0;
-    QTest::newRow("V2_Cmd(4), Space") << "V2_Cmd(4)" << "space" << 1;
-    QTest::newRow("V2_Cmd(5), mouse") << "V2_Cmd(5)" << "mouse" << 1;
-    QTest::newRow("V2_Cmd(8), Space") << "V2_Cmd(8)" << "space" << 1;
+    QTest::newRow("SG_Cmd(2), mouse") << "SG_Cmd(2)"
+                                      << "mouse" << 1;
+    QTest::newRow("SG_Cmd(2), Space") << "SG_Cmd(2)"
+                                      << "space" << 1;
+    QTest::newRow("SG_Cmd(2), released off the button") << "SG_Cmd(2)"
+                                                        << "off" << 0;
+    QTest::newRow("SG_Cmd(2), right button") << "SG_Cmd(2)"
+                                             << "right" << 0;
+    QTest::newRow("V2_Cmd(4), Space") << "V2_Cmd(4)"
+                                      << "space" << 1;
+    QTest::newRow("V2_Cmd(5), mouse") << "V2_Cmd(5)"
+                                      << "mouse" << 1;
+    QTest::newRow("V2_Cmd(8), Space") << "V2_Cmd(8)"
+                                      << "space" << 1;
 }
 
 void TestCommandsOnLine::everyWayOfPressingSendsOnce()
