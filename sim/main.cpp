@@ -119,8 +119,7 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
         || !intOption(parser, QStringLiteral("address"), sim::kFirstAddress, sim::kLastAddress,
                       address)
         || !intOption(parser, QStringLiteral("garbage"), 0, 4096, setup.options.garbage)
-        || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30,
-                      setup.options.hangupAfter)
+        || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30, setup.options.hangupAfter)
         || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, setup.options.quietMs)
         || !intOption(parser, QStringLiteral("seed"), 0, 1 << 30, seed))
         return std::nullopt;

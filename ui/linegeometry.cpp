@@ -145,7 +145,8 @@ void measureWithLetters(Metrics &m, Shaper &shaper)
     shaper.shape(everyPair(16), 1, true);
     for (int a = 0; a < 16; ++a) {
         // After a letter, so the digit is shaped as it is next to letters.
-        const auto widths = shaper.shape(QStringLiteral("A") + QLatin1Char(kHexDigits[a]), 1, false);
+        const auto widths =
+            shaper.shape(QStringLiteral("A") + QLatin1Char(kHexDigits[a]), 1, false);
         m.last[1][a] = units(widths.whole - widths.first);
     }
 }
@@ -371,6 +372,5 @@ qsizetype LineGeometry::boundaryNearX(qreal x) const
     const qint64 left = unitsAt(i);
     return 2 * (u - left) < advanceAt(i) ? i : i + 1;
 }
-
 
 } // namespace ui

@@ -133,10 +133,10 @@ void TestProtocol::crc_data()
         << QByteArray::fromHex("0103000A0002") << 0x09E4 << QByteArray::fromHex("E409");
     QTest::newRow("read holding 01 03 00 00 00 0A")
         << QByteArray::fromHex("01030000000A") << 0xCDC5 << QByteArray::fromHex("C5CD");
-    QTest::newRow("mode off")
-        << QByteArray::fromHex("0110001A000100") << 0xD80F << QByteArray::fromHex("0FD8");
-    QTest::newRow("read address")
-        << QByteArray::fromHex("010900400001") << 0xDF1D << QByteArray::fromHex("1DDF");
+    QTest::newRow("mode off") << QByteArray::fromHex("0110001A000100") << 0xD80F
+                              << QByteArray::fromHex("0FD8");
+    QTest::newRow("read address") << QByteArray::fromHex("010900400001") << 0xDF1D
+                                  << QByteArray::fromHex("1DDF");
 }
 
 void TestProtocol::crc()

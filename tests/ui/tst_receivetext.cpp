@@ -103,21 +103,18 @@ void TestReceiveText::words_data()
     QTest::addColumn<qsizetype>("wordEnd");
     QTest::addColumn<qsizetype>("next");
     QTest::addColumn<qsizetype>("previous");
-    QTest::newRow("all hex: one word")
-        << QByteArray("01A0FF") << qsizetype(3) << qsizetype(0) << qsizetype(6) << qsizetype(6)
-        << qsizetype(0);
-    QTest::newRow("runs around a blank")
-        << QByteArray("AB CD") << qsizetype(4) << qsizetype(3) << qsizetype(5) << qsizetype(5)
-        << qsizetype(3);
+    QTest::newRow("all hex: one word") << QByteArray("01A0FF") << qsizetype(3) << qsizetype(0)
+                                       << qsizetype(6) << qsizetype(6) << qsizetype(0);
+    QTest::newRow("runs around a blank") << QByteArray("AB CD") << qsizetype(4) << qsizetype(3)
+                                         << qsizetype(5) << qsizetype(5) << qsizetype(3);
     QTest::newRow("the blank is a word of its own")
         << QByteArray("AB CD") << qsizetype(2) << qsizetype(2) << qsizetype(3) << qsizetype(3)
         << qsizetype(0);
     QTest::newRow("at the end: the last character")
         << QByteArray("AB-") << qsizetype(3) << qsizetype(2) << qsizetype(3) << qsizetype(3)
         << qsizetype(2);
-    QTest::newRow("G is not a hex digit")
-        << QByteArray("0G1") << qsizetype(0) << qsizetype(0) << qsizetype(1) << qsizetype(1)
-        << qsizetype(0);
+    QTest::newRow("G is not a hex digit") << QByteArray("0G1") << qsizetype(0) << qsizetype(0)
+                                          << qsizetype(1) << qsizetype(1) << qsizetype(0);
 }
 
 void TestReceiveText::words()
