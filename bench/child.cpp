@@ -29,6 +29,7 @@ std::vector<std::string> environmentFor(const std::string &platform)
 std::vector<char *> pointers(std::vector<std::string> &words)
 {
     std::vector<char *> p;
+    p.reserve(words.size() + 1);
     for (std::string &w : words)
         p.push_back(w.data());
     p.push_back(nullptr);

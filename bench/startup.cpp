@@ -124,9 +124,9 @@ StartupFigures measureStartup(int runs, const std::string &face)
     StartupFigures f;
     f.runs = runs;
     f.face = face;
-    f.platforms.push_back("offscreen");
+    f.platforms.emplace_back("offscreen");
     if (std::getenv("DISPLAY"))
-        f.platforms.push_back("xcb");
+        f.platforms.emplace_back("xcb");
     const auto spawn = [&](const std::string &platform, int kind) {
         return runSelf({"--child-startup", std::to_string(kind), std::to_string(nowNs()), face},
                        platform);

@@ -13,7 +13,8 @@ void DropDownList::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange && !popupMade
         && !testAttribute(Qt::WA_WState_Polished)) {
         m_fontChangeHeld = true;
-        QWidget::changeEvent(event);
+        // Past QComboBox's handler, the one held back.
+        QWidget::changeEvent(event); // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     QComboBox::changeEvent(event);
