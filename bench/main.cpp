@@ -6,46 +6,36 @@
 //     serial control and the window's receive handler into Rev_Data.
 //  2. The longest gap between ticks of a 1 ms timer during that flood.
 //  3. Click to wire: from the release of SG_Cmd(0) to its first byte at the
-//     far end of the line.
-//  4. Start-up time and peak memory of the program against a bare Qt window,
-//     each a child process of this one.
+//     far end of the line; synthetic here, and real through XTest under X
+//     (clicks.cpp).
+//  4. Start-up time and peak memory of the program against a window with one
+//     label of Chinese text, offscreen and under X, each a child process of
+//     this one (startup.cpp).
 //  5. The receive text as a line edit, for comparison.
 //
 // Every figure comes with a ratio (to the line rate, to the smallest run, to
-// a bare window, to a raw write on a pseudo-terminal) so that a busy machine
-// does not mislead. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// the label window, to a raw write on a pseudo-terminal) so that a busy
+// machine does not mislead. Runs offscreen unless QT_QPA_PLATFORM says
+// otherwise; with $DISPLAY set, the X figures run in children on it.
 //
 //   alarm-bench [--quick] [--verbose] [--old-cap SECONDS]
-//   alarm-bench --child-window START_NS | --child-bare START_NS  (internal)
+//   alarm-bench --child-startup ... | --child-x-clicks ...  (internal)
 #include <QApplication>
-#include <QComboBox>
 #include <QEventLoop>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "clicks.h"
@@ -59,8 +49,6 @@
 #include "ui/mainwindow.h"
 #include "ui/prompter.h"
 #include "ui/receivebox.h"
-
-extern char **environ;
 
 namespace {
 
