@@ -1,0 +1,45 @@
+// Start-up and peak memory of the program against plain Qt windows, each in
+// a child process, offscreen and under X, interleaved.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// What a child shows: an empty window; a window with one label of Chinese
+// text in the face the program draws 宋体 in, and nothing else of the
+// program's (the baseline); the program's own window, as main() makes it.
+enum class StartupKind { Bare, Label, Window };
+constexpr int kStartupKinds = 3;
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+struct StartupRow {
+    bool ok = false;
+    Spread shownMs; // process start to the first frame on the screen
+    Spread hwmKiB;  // the child's own VmHWM at exit
+    Spread builtMs; // process start to the window built (not yet shown)
+};
+
+struct StartupFigures {
+    int runs = 0;
+    std::string face;
+    std::vector<std::string> platforms; // offscreen, and xcb where there is a display
+    // [platform][kind]
+    std::vector<std::vector<StartupRow>> rows;
+};
+
+// face: the family the label is drawn in (ui::songFace()).
+StartupFigures measureStartup(int runs, const std::string &face);
+void printStartup(const StartupFigures &f);
+// Window against the label: 1.2x under X, 1.3x offscreen, time and memory.
+void printStartupTargets(const StartupFigures &f);
+
+// The child's side: "--child-startup KIND START_NS [FACE]"; returns its exit
+// status, or -1 if args are not a start-up child's.
+int runStartupChild(int argc, char **argv);
+
+} // namespace bench
