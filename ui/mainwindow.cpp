@@ -124,6 +124,7 @@ void MainWindow::buildControls()
         if (takesFocus(row.kind))
             tabOrder.emplace_back(std::make_pair(chainPlace(row), row.tab), w);
     }
+    nameByLabels();
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
@@ -158,6 +159,15 @@ void MainWindow::buildControls()
 
     c.Label8->adjustSize();
     c.Combo_TZW->setFocus();
+}
+
+void MainWindow::nameByLabels()
+{
+    // A label's buddy takes the label's text as its accessible name.
+    for (const ControlRow &row : controlTable()) {
+        if (!row.names.isEmpty())
+            child<QLabel>(this, row.name)->setBuddy(child<QWidget>(this, row.names));
+    }
 }
 
 void MainWindow::connectHandlers()

@@ -78,6 +78,7 @@ protected:
 
 private:
     void buildControls();
+    void nameByLabels();
     void load();
     void connectHandlers();
 
