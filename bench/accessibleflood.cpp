@@ -54,8 +54,8 @@ double reportAccessibleFlood(ui::ReceiveBox &box,
     std::printf("1b. Receive throughput with an assistive tool listening (platform bridge %s;\n"
                 "    an update handler counts Rev_Data's announcements)\n",
                 QAccessible::isActive() ? "active" : "absent, handler called directly");
-    std::printf("   %9s %5s %10s %12s %13s %8s %9s %12s\n", "bytes", "runs", "seconds",
-                "bytes/s", "x line rate", "frames", "inserts", "all events");
+    std::printf("   %9s %5s %10s %12s %13s %8s %9s %12s\n", "bytes", "runs", "seconds", "bytes/s",
+                "x line rate", "frames", "inserts", "all events");
     double slowest = 0;
     bool allWhole = true;
     struct Size {

@@ -56,8 +56,7 @@ void announce(QAccessibleEvent &event)
 
 ReceiveBoxAccessible::ReceiveBoxAccessible(ReceiveBox *box)
     : QAccessibleWidget(box, QAccessible::EditableText)
-{
-}
+{}
 
 ReceiveBox *ReceiveBoxAccessible::box() const
 {

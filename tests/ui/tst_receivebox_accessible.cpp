@@ -31,8 +31,8 @@ QByteArray hexText(quint32 seed, qsizetype n)
 // What an assistive tool was told, in order.
 struct Heard {
     QAccessible::Event type;
-    int position = -1;    // inserted or removed at; the caret for caret moves
-    QString text = {};    // inserted or removed
+    int position = -1;        // inserted or removed at; the caret for caret moves
+    QString text = {};        // inserted or removed
     int start = -1, end = -1; // selections
 };
 std::vector<Heard> g_heard;
@@ -243,7 +243,8 @@ void TestReceiveBoxAccessible::answersAsALineEdit()
     QVERIFY(box->state().focused);
     compareAll();
     QCOMPARE(p.boxText()->selectionCount(), bytes ? 1 : 0);
-    QCOMPARE(selectionOf(p.boxText()), (bytes ? Span{QString(), 0, int(2 * bytes)} : Span{QString(), -1, -1}));
+    QCOMPARE(selectionOf(p.boxText()),
+             (bytes ? Span{QString(), 0, int(2 * bytes)} : Span{QString(), -1, -1}));
 
     // The caret and the selection as a tool sets them.
     const int n = p.editText()->characterCount();
@@ -281,10 +282,11 @@ void TestReceiveBoxAccessible::boundariesAsALineEdit()
     const QString whole = QString::fromLatin1(text);
     const Span none{QString(), -1, -1};
     using B = QAccessible::TextBoundaryType;
-    for (const B type : {QAccessible::CharBoundary, QAccessible::WordBoundary,
-                         QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
-                         QAccessible::LineBoundary, QAccessible::NoBoundary}) {
-        const bool wordLike = type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary;
+    for (const B type :
+         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+          QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+        const bool wordLike =
+            type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary;
         for (const int offset : {-2, -1, 0, 1, n / 2, n - 1, n, n + 1}) {
             const int resolved = offset == -2 ? caret : offset == -1 ? n : offset;
             for (const Where where : {Where::Before, Where::At, Where::After}) {
