@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "accessibleflood.h"
 #include "clicks.h"
 #include "clickline.h"
 #include "figures.h"
@@ -390,11 +391,21 @@ int main(int argc, char **argv)
     // 6 and 7.
     bench::reportLargeText(*b.window->controls().Rev_Data, options.quick);
 
+    const double listenedRate = bench::reportAccessibleFlood(
+        *b.window->controls().Rev_Data,
+        [&b](qsizetype n, quint32 seed) {
+            const FloodRun run = flood(b, n, seed);
+            return run.ok && run.intact ? run.seconds : -1.0;
+        },
+        options.quick);
+
     // Targets.
     const double perKiBRatio = perKiB64 > 0 ? perKiB4M / perKiB64 : 0;
     std::printf("Targets\n");
     std::printf("   sustained receive >= 100x line rate: %.0fx at 4 MiB, %.0fx slowest size   %s\n",
                 rate4M / kLineRate, minRate / kLineRate, verdict(minRate / kLineRate >= 100));
+    std::printf("   receive with an assistive tool listening >= 1000x line rate: %.0fx        %s\n",
+                listenedRate / kLineRate, verdict(listenedRate / kLineRate >= 1000));
     std::printf("   per-KiB cost at 4 MiB within 1.5x of 64 KiB: %.2fx                     %s\n",
                 perKiBRatio, verdict(perKiBRatio > 0 && perKiBRatio <= 1.5));
     std::printf("   no event-loop stall over 20 ms: worst %.2f ms                          %s\n",

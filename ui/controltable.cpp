@@ -33,9 +33,9 @@ std::vector<ControlRow> buildTable()
         R{"Com_Close", K::PushButton, settings, "关闭端口", 8280, 960, 1335, 375, 10}
             .withFont(song)
             .disabled(),
-        {"Label1", K::Label, window, "数据发送", 360, 2160, 735, 375, 14},
+        R{"Label1", K::Label, window, "数据发送", 360, 2160, 735, 375, 14}.naming("Txt_Send"),
         R{"Txt_Send", K::TextBox, window, "", 1200, 2040, 8895, 315, 12}.withFont(song),
-        {"Label2", K::Label, window, "数据接收", 360, 2640, 735, 375, 15},
+        R{"Label2", K::Label, window, "数据接收", 360, 2640, 735, 375, 15}.naming("Rev_Data"),
         R{"Rev_Data", K::ReceiveBox, window, "", 1200, 2520, 8895, 315, 16}.withFont(song),
         R{commands, K::Frame, window, "V2.0版本软件声光控制", 120, 3000, 9975, 3855, 17}.hidden(),
         {"Frame1", K::Frame, commands, "设备地址", 120, 360, 2295, 975, 25},

@@ -46,6 +46,7 @@ struct ControlRow {
     bool enabled = true;
     bool visible = true;
     bool checked = false; // option buttons only
+    QString names = {};   // labels only: the control it names for assistive tools
     // Scroll bars only.
     int minimum = 0, maximum = 0, value = 0;
 
@@ -77,6 +78,11 @@ struct ControlRow {
     ControlRow selected() &&
     {
         checked = true;
+        return std::move(*this);
+    }
+    ControlRow naming(QString control) &&
+    {
+        names = std::move(control);
         return std::move(*this);
     }
     ControlRow range(int low, int high, int start) &&

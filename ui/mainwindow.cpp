@@ -171,6 +171,7 @@ void MainWindow::linkTabOrder()
 void MainWindow::buildClosedStateControls()
 {
     buildRows(false);
+    nameByLabels();
     Controls &c = m_controls;
     c.Combo_CKH = child<QComboBox>(this, QStringLiteral("Combo_CKH"));
     c.Combo_BTL = child<QComboBox>(this, QStringLiteral("Combo_BTL"));
@@ -231,6 +232,15 @@ bool MainWindow::paintFirstThenBuild(QWindow *window, QEvent *expose)
         ensureCommandControls();
     }
     return true;
+}
+
+void MainWindow::nameByLabels()
+{
+    // A label's buddy takes the label's text as its accessible name.
+    for (const ControlRow &row : controlTable()) {
+        if (!row.names.isEmpty())
+            child<QLabel>(this, row.name)->setBuddy(child<QWidget>(this, row.names));
+    }
 }
 
 void MainWindow::connectHandlers()

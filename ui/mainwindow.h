@@ -96,6 +96,7 @@ private:
     void ensureCommandControls();
     void buildRows(bool commandContents);
     void linkTabOrder();
+    void nameByLabels();
     void load();
     void connectHandlers();
     void connectCommandHandlers();

@@ -1,5 +1,7 @@
 #include "ui/receivebox.h"
 
+#include "ui/receiveboxaccessible.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGlyphRun>
@@ -80,6 +82,7 @@ ReceiveBox::ReceiveBox(QWidget *parent) : QWidget(parent)
     m_geometry.setFont(font());
     updateLineGeometry();
     m_sincePaint.start();
+    attachAccessibility(this);
 }
 
 ReceiveBox::~ReceiveBox() = default;
@@ -131,6 +134,7 @@ void ReceiveBox::clearText()
     // to repaint, and its frame must not hold up the command.
     if (m_text.isEmpty())
         return;
+    emit aboutToClear();
     const qsizetype oldCursor = m_cursor;
     const bool hadSelection = hasSelectedText();
     m_text.clear();
@@ -144,6 +148,14 @@ void ReceiveBox::clearText()
         emit cursorPositionChanged(oldCursor, 0);
     if (hadSelection)
         emit selectionChanged();
+}
+
+QString ReceiveBox::textSlice(qsizetype start, qsizetype length) const
+{
+    const qsizetype n = m_text.length();
+    start = std::clamp<qsizetype>(start, 0, n);
+    length = std::clamp<qsizetype>(length, 0, n - start);
+    return QString::fromLatin1(m_text.slice(start, length));
 }
 
 void ReceiveBox::initStyleOption(QStyleOptionFrame *option) const
@@ -200,6 +212,26 @@ QRect ReceiveBox::cursorRect() const
     const QFontMetricsF fm(font(), this);
     const int height = qCeil(fm.ascent() + fm.descent()) + 1;
     return QRect(static_cast<int>(x), m_lineRect.y(), 1, height);
+}
+
+QRect ReceiveBox::characterRect(qsizetype index) const
+{
+    if (index < 0 || index >= m_text.length())
+        return {};
+    const qint64 left = m_lineRect.x() + qRound64(xAt(index)) - m_hscroll;
+    const qint64 right = m_lineRect.x() + qRound64(xAt(index + 1)) - m_hscroll;
+    return QRect(static_cast<int>(left), m_lineRect.y(), static_cast<int>(right - left),
+                 m_lineRect.height());
+}
+
+qsizetype ReceiveBox::characterAt(const QPoint &point) const
+{
+    if (m_text.isEmpty() || point.y() < m_lineRect.top() || point.y() > m_lineRect.bottom())
+        return -1;
+    const qint64 x = (point.x() - m_lineRect.x() + m_hscroll) * qint64(64);
+    if (x < 0 || x >= m_geometry.width())
+        return -1;
+    return m_geometry.characterAtUnits(x);
 }
 
 QSize ReceiveBox::sizeHint() const
@@ -341,6 +373,7 @@ void ReceiveBox::paintEvent(QPaintEvent *)
         p.setClipping(false);
         p.fillRect(cursorRect(), palette().text());
     }
+    emit painted();
 }
 
 void ReceiveBox::paintText(QPainter &p)

@@ -29,6 +29,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 #include "ui/caretblink.h"
 #include "ui/linegeometry.h"
@@ -61,6 +62,13 @@ public:
     QString wholeText() const { return m_text.toString(); }
     // The text, one byte per character.
     QByteArray bytes() const { return m_text.slice(0, m_text.length()); }
+    // length characters from start, both clamped to the text.
+    QString textSlice(qsizetype start, qsizetype length) const;
+    // The word around position, [first, end), as a double-click selects it.
+    std::pair<qsizetype, qsizetype> wordAround(qsizetype position) const
+    {
+        return wordAt(m_text, position);
+    }
     qsizetype length() const { return m_text.length(); }
     bool isReadOnly() const { return true; }
     // Bytes of storage the text takes (in its temporary file and in memory).
@@ -74,6 +82,12 @@ public:
     qsizetype cursorPositionAt(const QPoint &point) const;
     // Where the caret is drawn, in widget coordinates (one pixel wide).
     QRect cursorRect() const;
+    // The box of character index on its line, in widget coordinates, whether
+    // scrolled into view or not; empty for an index outside the text.
+    QRect characterRect(qsizetype index) const;
+    // The character whose box holds a point in widget coordinates; -1 for a
+    // point off the text line or past the end of the text.
+    qsizetype characterAt(const QPoint &point) const;
 
     bool hasSelectedText() const { return m_anchor != m_cursor; }
     QString selectedText() const;
@@ -101,6 +115,11 @@ signals:
     // The temporary file could not take more of the text (the disk is
     // full); what arrives stays in memory. Once until the text is cleared.
     void storageFull();
+    // After each paint: text appended before it is now shown. While text
+    // arrives this comes at most once a frame.
+    void painted();
+    // Before text is cleared away (never for an empty box).
+    void aboutToClear();
 
 protected:
     bool event(QEvent *event) override;

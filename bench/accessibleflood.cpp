@@ -1,0 +1,108 @@
+#include "accessibleflood.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "ui/receivebox.h"
+#include "ui/receiveboxaccessible.h"
+
+namespace bench {
+namespace {
+
+// 115200 baud, 8N1: ten bits a byte.
+constexpr double kLineRate = 115200.0 / 10.0;
+
+// What the listening tool heard; an update handler is a plain function.
+struct Heard {
+    long long events = 0;
+    long long inserts = 0;
+    long long insertedChars = 0; // since the box was last cleared
+};
+Heard g_heard;
+const QObject *g_box = nullptr; // the box listened to; other boxes are not counted
+
+void countEvent(QAccessibleEvent *event)
+{
+    if (event->object() != g_box)
+        return;
+    ++g_heard.events;
+    if (event->type() == QAccessible::TextRemoved)
+        g_heard.insertedChars = 0;
+    if (event->type() == QAccessible::TextInserted) {
+        ++g_heard.inserts;
+        g_heard.insertedChars +=
+            static_cast<QAccessibleTextInsertEvent *>(event)->textInserted().size();
+    }
+}
+
+} // namespace
+
+double reportAccessibleFlood(ui::ReceiveBox &box,
+                             const std::function<double(qsizetype, quint32)> &flood, bool quick)
+{
+    g_box = &box;
+    QAccessible::setActive(true);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(countEvent);
+    long long frames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&box, &ui::ReceiveBox::painted, &box, [&frames] { ++frames; });
+
+    std::printf("1b. Receive throughput with an assistive tool listening (platform bridge %s;\n"
+                "    an update handler counts Rev_Data's announcements)\n",
+                QAccessible::isActive() ? "active" : "absent, handler called directly");
+    std::printf("   %9s %5s %10s %12s %13s %8s %9s %12s\n", "bytes", "runs", "seconds", "bytes/s",
+                "x line rate", "frames", "inserts", "all events");
+    double slowest = 0;
+    bool allWhole = true;
+    struct Size {
+        qsizetype bytes;
+        int runs;
+    };
+    const std::vector<Size> sizes = quick ? std::vector<Size>{{1 << 20, 1}, {4 << 20, 1}}
+                                          : std::vector<Size>{{1 << 20, 5}, {4 << 20, 3}};
+    for (const Size &s : sizes) {
+        std::vector<double> seconds;
+        Heard heard;
+        long long runFrames = 0;
+        for (int r = 0; r < s.runs; ++r) {
+            g_heard = {};
+            frames = 0;
+            const double sec = flood(s.bytes, static_cast<quint32>(200 + r));
+            // Every character shown must be told, once; the last of them go
+            // out with the frame after the flood's end.
+            QDeadlineTimer told(1000);
+            while (sec > 0 && g_heard.insertedChars < box.length() && !told.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const bool whole = sec > 0 && g_heard.insertedChars == box.length();
+            allWhole = allWhole && whole;
+            if (!whole)
+                continue;
+            seconds.push_back(sec);
+            heard.events = std::max(heard.events, g_heard.events);
+            heard.inserts = std::max(heard.inserts, g_heard.inserts);
+            runFrames = std::max(runFrames, frames);
+        }
+        if (seconds.empty())
+            continue;
+        std::sort(seconds.begin(), seconds.end());
+        const double rate = static_cast<double>(s.bytes) / seconds[seconds.size() / 2];
+        slowest = slowest == 0 ? rate : std::min(slowest, rate);
+        std::printf("   %9lld %5zu %10.4f %12.0f %13.1f %8lld %9lld %12lld\n",
+                    static_cast<long long>(s.bytes), seconds.size(), seconds[seconds.size() / 2],
+                    rate, rate / kLineRate, runFrames, heard.inserts, heard.events);
+    }
+    std::printf("   every run complete and every character announced once: %s\n"
+                "   (frames, inserts and events: the most in one run)\n\n",
+                allWhole ? "yes" : "NO");
+
+    QObject::disconnect(counting);
+    QAccessible::installUpdateHandler(previous);
+    QAccessible::setActive(false);
+    return allWhole ? slowest : 0;
+}
+
+} // namespace bench
