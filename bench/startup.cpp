@@ -118,6 +118,7 @@ ChildRun medians(const std::vector<ChildRun> &runs)
 {
     auto pick = [&](auto field) {
         std::vector<std::decay_t<decltype(runs[0].*field)>> v;
+        v.reserve(runs.size());
         for (const ChildRun &r : runs)
             v.push_back(r.*field);
         return median(v);
