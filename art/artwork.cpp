@@ -2,9 +2,13 @@
 #include "artwork.h"
 
 #include <QBitmap>
+#include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 
 #include <array>
+#include <memory>
 
 // The pictures live in this library's resources; make sure they are
 // registered even when the linker would otherwise leave the initialiser out.
@@ -76,6 +80,91 @@ QBitmap handPlane(bool (*isSet)(char))
     return QBitmap::fromData(QSize(handSize, handSize), bits.data(), QImage::Format_MonoLSB);
 }
 
+// Qt's own PNG reader, asked for by name: left to guess, QImageReader first
+// loads every image format plugin installed to ask each whether it reads PNG.
+QPixmap decodePng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+constexpr auto iconSides = appIconSizes;
+// The sizes a window's icon is made of (16 to 48 px). Platforms that put
+// every available size on the window (X11 does) would decode the larger ones
+// at start for nothing.
+constexpr std::size_t windowIconSides = 4;
+static_assert(iconSides[windowIconSides - 1] == 48);
+
+// The icon's pictures, each decoded the first time a size asks for it and
+// kept.
+struct AppIconPictures {
+    std::array<QPixmap, iconSides.size()> decoded;
+
+    const QPixmap &at(std::size_t i)
+    {
+        if (decoded[i].isNull())
+            decoded[i] =
+                decodePng(QStringLiteral(":/artwork/icons/alarm-tester-%1.png").arg(iconSides[i]));
+        return decoded[i];
+    }
+};
+
+// The picture for a size: the smallest that covers it, scaled down to fit,
+// or the largest there is.
+class AppIconEngine final : public QIconEngine
+{
+public:
+    explicit AppIconEngine(std::shared_ptr<AppIconPictures> pictures)
+        : m_pictures(std::move(pictures))
+    {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const QPixmap &picture = m_pictures->at(indexFor(size));
+        if (picture.width() <= size.width() && picture.height() <= size.height())
+            return picture;
+        return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = iconSides[indexFor(size)];
+        return QSize(side, side).boundedTo(size);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap picture = pixmap(rect.size(), mode, state);
+        QRect where(QPoint(), picture.size());
+        where.moveCenter(rect.center());
+        painter->drawPixmap(where, picture);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (std::size_t i = 0; i < windowIconSides; ++i)
+            sizes << QSize(iconSides[i], iconSides[i]);
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new AppIconEngine(m_pictures); }
+    QString key() const override { return QStringLiteral("alarm-tester-icon"); }
+
+private:
+    static std::size_t indexFor(const QSize &size)
+    {
+        for (std::size_t i = 0; i < iconSides.size(); ++i) {
+            if (iconSides[i] >= size.width() && iconSides[i] >= size.height())
+                return i;
+        }
+        return iconSides.size() - 1;
+    }
+
+    std::shared_ptr<AppIconPictures> m_pictures;
+};
+
 } // namespace
 
 QCursor handCursor()
@@ -89,17 +178,13 @@ QCursor handCursor()
 QPixmap exitDoorPicture()
 {
     registerArtworkResources();
-    return QPixmap(QStringLiteral(":/artwork/images/exit-door.png"));
+    return decodePng(QStringLiteral(":/artwork/images/exit-door.png"));
 }
 
 QIcon appIcon()
 {
     registerArtworkResources();
-    QIcon icon;
-    for (int size : appIconSizes)
-        icon.addFile(QStringLiteral(":/artwork/icons/alarm-tester-%1.png").arg(size),
-                     QSize(size, size));
-    return icon;
+    return QIcon(new AppIconEngine(std::make_shared<AppIconPictures>()));
 }
 
 } // namespace artwork

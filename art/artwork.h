@@ -22,7 +22,10 @@ QPixmap exitDoorPicture();
 // ones, which are also installed as hicolor icons.
 inline constexpr std::array<int, 7> appIconSizes = {16, 24, 32, 48, 64, 128, 256};
 
-// The program icon (a red beacon sending out light) at each of appIconSizes.
+// The program icon (a red beacon sending out light) at each of appIconSizes:
+// 16 to 48 px offered for the window, the larger for whoever asks for a
+// larger one. Each picture is decoded when first asked for, once for the
+// icon and all its copies.
 QIcon appIcon();
 
 // Where handCursor() points.

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "benchwindow.h"
-#include "common.h"
+#include "clickline.h"
+#include "figures.h"
 #include "serial/serialcontrol.h"
 #include "stalls.h"
 #include "ui/controltable.h"
@@ -80,8 +80,8 @@ struct FloodRun {
 
 // Releases the tail once Rev_Data and the serial control's buffer hold all
 // but it, and notes endNs and quits loop once Rev_Data holds every byte.
-QMetaObject::Connection watchArrival(BenchWindow &b, qsizetype n, QEventLoop &loop,
-                                     TailWriter &writer, long long &endNs)
+QMetaObject::Connection watchArrival(Bench &b, qsizetype n, QEventLoop &loop, TailWriter &writer,
+                                     long long &endNs)
 {
     ui::ReceiveBox *box = b.window->controls().Rev_Data;
     serial::SerialControl &comm = b.window->MSComm1();
@@ -97,7 +97,7 @@ QMetaObject::Connection watchArrival(BenchWindow &b, qsizetype n, QEventLoop &lo
     });
 }
 
-FloodRun flood(BenchWindow &b, qsizetype n, quint32 seed)
+FloodRun flood(Bench &b, qsizetype n, quint32 seed)
 {
     ui::ReceiveBox *box = b.window->controls().Rev_Data;
     const QByteArray data = randomBytes(n, seed);
@@ -140,7 +140,7 @@ struct Size {
 };
 
 // Runs one size and prints its row.
-void reportSize(BenchWindow &b, const Size &s, bool verbose, FloodFigures &f)
+void reportSize(Bench &b, const Size &s, bool verbose, FloodFigures &f)
 {
     std::vector<double> seconds;
     for (int r = 0; r < s.runs; ++r) {
@@ -174,7 +174,7 @@ void reportSize(BenchWindow &b, const Size &s, bool verbose, FloodFigures &f)
 
 } // namespace
 
-FloodFigures reportThroughput(BenchWindow &b, bool quick, bool verbose)
+FloodFigures reportThroughput(Bench &b, bool quick, bool verbose)
 {
     const std::vector<Size> sizes = quick
         ? std::vector<Size>{{64 << 10, 3}, {256 << 10, 3}, {1 << 20, 1}, {4 << 20, 1}}

@@ -8,7 +8,7 @@
 
 namespace bench {
 
-struct BenchWindow;
+struct Bench;
 
 struct FloodFigures {
     bool everyRunEnded = true;              // every run's bytes all arrived in time
@@ -20,7 +20,7 @@ struct FloodFigures {
 
 // Floods 64 KiB to 4 MiB, several runs each (fewer when quick), and prints
 // section 1; verbose also prints every run.
-FloodFigures reportThroughput(BenchWindow &b, bool quick, bool verbose);
+FloodFigures reportThroughput(Bench &b, bool quick, bool verbose);
 
 // The target lines for throughput and its growth with the text held.
 void printThroughputTargets(const FloodFigures &f);

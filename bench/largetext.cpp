@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "common.h"
+#include "figures.h"
 #include "stalls.h"
 #include "ui/receivebox.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common.h"
+#include "figures.h"
 #include "ptyline.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"

@@ -4,32 +4,36 @@
 //
 //  1. receive throughput end to end (flood.h)
 //  2. event-loop stalls during that flood (stalls.h)
-//  3. click to wire, and 3b with a full receive text (click.h)
-//  4. start-up against a bare Qt window, in child processes (startup.h)
+//  3. click to wire, synthetic here and real through XTest under X, and 3b
+//     with a full receive text (clicks.h)
+//  4. start-up against a window with one label of Chinese text, offscreen and
+//     under X, in child processes (startup.h)
 //  5. the receive text as a line edit, for comparison (lineedit.h)
 //  6, 7. a receive text of gigabytes: memory, selecting, copying (largetext.h)
 //
 // Every figure comes with a ratio (to the line rate, to the smallest run, to
-// a bare window, to a raw write on a pseudo-terminal) so that a busy machine
-// does not mislead. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// the label window, to a raw write on a pseudo-terminal) so that a busy
+// machine does not mislead. Runs offscreen unless QT_QPA_PLATFORM says
+// otherwise; with $DISPLAY set, the X figures run in children on it.
 //
 //   alarm-bench [--quick] [--verbose] [--old-cap SECONDS]
-//   alarm-bench --child-window START_NS | --child-bare START_NS  (internal)
+//   alarm-bench --child-startup ... | --child-x-clicks ...  (internal)
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
-#include "benchwindow.h"
-#include "click.h"
+#include "clickline.h"
+#include "clicks.h"
 #include "flood.h"
 #include "largetext.h"
 #include "lineedit.h"
-#include "startup.h"
 #include "stalls.h"
+#include "startup.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
+#include "ui/songface.h"
 
 namespace {
 
@@ -57,6 +61,14 @@ bool readOptions(int argc, char **argv, Options &options)
     return true;
 }
 
+void printHeading()
+{
+    std::printf("alarm-bench: platform %s, %u cores, %s build, Qt %s%s\n\n",
+                qPrintable(QGuiApplication::platformName()), std::thread::hardware_concurrency(),
+                ALARM_BENCH_BUILD_TYPE, qVersion(),
+                std::getenv("DISPLAY") ? ", and X for the figures marked so" : "");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,23 +76,26 @@ int main(int argc, char **argv)
     using namespace bench;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (const std::optional<Child> child = childAsked(argc, argv))
-        return runChild(argc, argv, *child);
+    for (int (*child)(int, char **) : {runStartupChild, runClicksUnderXChild}) {
+        if (const int rc = child(argc, argv); rc >= 0)
+            return rc;
+    }
     Options options;
     if (!readOptions(argc, argv, options))
         return 2;
 
     // A private runtime directory for this process and its children.
     PortLinks links;
-    // Start-up first, while this process is still small (see measureStartup).
-    const StartupFigures startup = measureStartup(options.quick ? 3 : 10);
-
     QApplication app(argc, argv);
     ui::installApplicationLook(app);
-    std::printf("alarm-bench: platform %s, %u cores, %s build, Qt %s\n\n",
-                qPrintable(QGuiApplication::platformName()), std::thread::hardware_concurrency(),
-                ALARM_BENCH_BUILD_TYPE, qVersion());
-    BenchWindow b(links);
+    printHeading();
+    const int clicks = options.quick ? 150 : 500;
+    // Start-up and the clicks under X run in child processes first, while
+    // this process is still small.
+    const StartupFigures startup =
+        measureStartup(options.quick ? 20 : 30, ui::songFace().toStdString());
+    const ClicksUnderX clicksUnderX = measureClicksUnderX(clicks);
+    Bench b(links);
     if (!b.open()) {
         std::fprintf(stderr, "could not open the window's port on a pseudo-terminal\n");
         return 1;
@@ -88,16 +103,16 @@ int main(int argc, char **argv)
 
     const FloodFigures flood = reportThroughput(b, options.quick, options.verbose); // 1
     reportStalls(flood.gapsMs);                                                     // 2
-    const ClickFigures click = reportClickToWire(b, options.quick);                 // 3
+    const ClickFigures click = reportClickToWire(b, clicks, clicksUnderX);          // 3
     const ClickFigures fullBoxClick = reportClickWithFullBox(b, options.quick);     // 3b
-    reportStartup(startup);                                                         // 4
+    printStartup(startup);                                                          // 4
     reportLineEdit(options.oldCapSeconds);                                          // 5
     reportLargeText(*b.window->controls().Rev_Data, options.quick);                 // 6, 7
 
     std::printf("Targets\n");
     printThroughputTargets(flood);
     printStallTarget(flood.gapsMs, flood.everyRunEnded);
-    printClickTargets(click, fullBoxClick);
+    printClickTargets(click, clicksUnderX, fullBoxClick);
     printStartupTargets(startup);
     b.window->Comm_Close();
     return 0;

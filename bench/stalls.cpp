@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common.h"
+#include "figures.h"
 #include "ptyline.h"
 
 namespace bench {

@@ -1,51 +1,45 @@
-// 4. Start-up time and peak memory of the program's window against a bare Qt
-// window, and against a bare window with one line in the window's Song face.
-// Each is a child process: this program spawned again, before it has grown,
-// with a --child-... option; it shows its window and quits after the first
-// paint.
+// Start-up and peak memory of the program against plain Qt windows, each in
+// a child process, offscreen and under X, interleaved.
 #pragma once
 
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace bench {
 
-enum class Child { Window, Bare, BareText };
+// What a child shows: an empty window; a window with one label of Chinese
+// text in the face the program draws 宋体 in, and nothing else of the
+// program's (the baseline); the program's own window, as main() makes it.
+enum class StartupKind { Bare, Label, Window };
+constexpr int kStartupKinds = 3;
 
-// The child a command line asks for (`--child-window START_NS` and the
-// others), if any.
-std::optional<Child> childAsked(int argc, char **argv);
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
 
-// Runs as that child: shows its window, prints its figures, returns the
-// exit code.
-int runChild(int argc, char **argv, Child kind);
-
-struct ChildRun {
+struct StartupRow {
     bool ok = false;
-    double shownMs = 0;
-    // Process start to main(), to QApplication made, to the look installed,
-    // to the window built (not yet shown).
-    double mainMs = 0, appMs = 0, lookMs = 0, builtMs = 0;
-    long maxrssKiB = 0; // getrusage of the child, from wait4
-    long hwmKiB = 0;    // the child's own VmHWM
+    Spread shownMs; // process start to the first frame on the screen
+    Spread hwmKiB;  // the child's own VmHWM at exit
+    Spread builtMs; // process start to the window built (not yet shown)
 };
 
 struct StartupFigures {
     int runs = 0;
-    bool ok = false;
-    long parentHwm = 0;
-    // Bare window, bare window with a line of text, the program's window:
-    // medians of every figure.
-    ChildRun kinds[3];
+    std::string face;
+    std::vector<std::string> platforms; // offscreen, and xcb where there is a display
+    // [platform][kind]
+    std::vector<std::vector<StartupRow>> rows;
 };
 
-// Spawns each kind of child runs times (after one run each to warm the
-// caches). Call it before this process grows: see parentHwm.
-StartupFigures measureStartup(int runs);
-
-// Prints section 4.
-void reportStartup(const StartupFigures &f);
-
-// The target lines: time and peak memory within 1.2x a bare window.
+// face: the family the label is drawn in (ui::songFace()).
+StartupFigures measureStartup(int runs, const std::string &face);
+void printStartup(const StartupFigures &f);
+// Window against the label: 1.2x under X, 1.3x offscreen, time and memory.
 void printStartupTargets(const StartupFigures &f);
+
+// The child's side: "--child-startup KIND START_NS [FACE]"; returns its exit
+// status, or -1 if args are not a start-up child's.
+int runStartupChild(int argc, char **argv);
 
 } // namespace bench

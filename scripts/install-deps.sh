@@ -23,6 +23,7 @@ for group in "${@:-run}"; do
   case "$group" in
     run) packages+=(build-essential cmake dpkg-dev help2man
                     qt6-base-dev qt6-serialport-dev libgl-dev
+                    libx11-dev libxtst-dev
                     qt6-translations-l10n
                     fonts-arphic-gbsn00lp fonts-arphic-uming fonts-noto-cjk) ;;
     test) packages+=(desktop-file-utils appstream) ;;

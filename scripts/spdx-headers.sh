@@ -2,7 +2,9 @@
 # Gives every tracked file that has none yet its SPDX copyright and licence
 # header (reuse annotate), in the comment style its kind takes; files that
 # cannot carry one (pictures, the Windows icon, fuzz seeds, debian/changelog,
-# debian/copyright, debian/source/format) are covered by .reuse/dep5 instead.
+# debian/copyright, debian/source/format) are covered by .reuse/dep5 instead;
+# a hand-written manual page carries its header as roff comments, written by
+# hand (reuse knows no roff style).
 # Run it after adding files; scripts/lint.sh checks the result (reuse lint).
 set -euo pipefail
 # The work is one function, read whole before it runs: the script annotates

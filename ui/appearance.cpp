@@ -34,7 +34,10 @@ bool showsHand(Kind kind)
 
 QFont songFont(FontStyle style)
 {
-    QFont font(kSongFamily);
+    // The stand-in by name, where 宋体 has one: a font asked for by a family
+    // that is not installed has fontconfig list fallbacks for it first.
+    const QStringList standIns = QFont::substitutes(kSongFamily);
+    QFont font(standIns.isEmpty() ? kSongFamily : standIns.first());
     font.setStyleHint(QFont::Serif);
     switch (style) {
     case FontStyle::Song12Bold:

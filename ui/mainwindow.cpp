@@ -2,15 +2,18 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWindow>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "art/artwork.h"
 #include "protocol/crc16.h"
@@ -18,6 +21,8 @@
 #include "serial/portmap.h"
 #include "serial/portstate.h"
 #include "ui/appearance.h"
+#include "ui/commandbutton.h"
+#include "ui/dropdownlist.h"
 #include "ui/controltable.h"
 #include "ui/liststyle.h"
 #include "ui/optionbutton.h"
@@ -32,40 +37,29 @@
 namespace ui {
 namespace {
 
-QWidget *createControl(const ControlRow &row, QWidget *container)
+QWidget *createControl(Kind kind, QWidget *container)
 {
-    switch (row.kind) {
+    switch (kind) {
     case Kind::Frame:
-        return new QGroupBox(row.caption, container);
+        return new QGroupBox(container);
     case Kind::Label:
-        return new QLabel(row.caption, container);
+        return new QLabel(container);
     case Kind::DropDownList:
-        return withListStyle(new QComboBox(container));
+        return withListStyle(new DropDownList(container));
     case Kind::PortList:
         return withListStyle(new PortList(container));
     case Kind::PushButton:
-        return new QPushButton(row.caption, container);
-    case Kind::PictureButton: {
-        auto *button = new PictureButton(container);
-        button->setText(row.caption);
-        return button;
-    }
-    case Kind::TextBox: {
-        auto *box = new TextBox(container);
-        box->setText(row.caption);
-        return box;
-    }
+        return new CommandButton(container);
+    case Kind::PictureButton:
+        return new PictureButton(container);
+    case Kind::TextBox:
+        return new TextBox(container);
     case Kind::ReceiveBox:
         return new ReceiveBox(container);
-    case Kind::OptionButton: {
-        auto *option = new OptionButton(row.caption, container);
-        option->setChecked(row.checked);
-        return option;
-    }
+    case Kind::OptionButton:
+        return new OptionButton(container);
     case Kind::VScrollBar: {
         auto *bar = new QScrollBar(Qt::Vertical, container);
-        bar->setRange(row.minimum, row.maximum);
-        bar->setValue(row.value);
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setFocusPolicy(Qt::StrongFocus);
@@ -73,6 +67,25 @@ QWidget *createControl(const ControlRow &row, QWidget *container)
     }
     }
     return nullptr;
+}
+
+// Caption, text, selection or range, as the row gives them.
+void setInitialContent(QWidget *w, const ControlRow &row)
+{
+    if (auto *frame = qobject_cast<QGroupBox *>(w))
+        frame->setTitle(row.caption);
+    else if (auto *label = qobject_cast<QLabel *>(w))
+        label->setText(row.caption);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->setText(row.caption);
+    else if (auto *box = qobject_cast<TextBox *>(w))
+        box->setText(row.caption);
+    if (auto *option = qobject_cast<QRadioButton *>(w))
+        option->setChecked(row.checked);
+    if (auto *bar = qobject_cast<QScrollBar *>(w)) {
+        bar->setRange(row.minimum, row.maximum);
+        bar->setValue(row.value);
+    }
 }
 
 bool takesFocus(Kind kind)
@@ -96,39 +109,68 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(texts::kWindowTitle);
-    setWindowIcon(artwork::appIcon());
+    // The application's icon, where the program has set one, is the window's
+    // already; the icon is decoded once.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(artwork::appIcon());
     setFont(songFont(FontStyle::Default));
     resize(10200 / kTwipsPerPixel, 7845 / kTwipsPerPixel);
-    buildControls();
+    buildClosedStateControls();
     connectHandlers();
     load();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::buildControls()
+Controls &MainWindow::controls()
+{
+    ensureCommandControls();
+    return m_controls;
+}
+
+// Rows inside the command frame (its own row is not) when commandContents is
+// set, all the others when not. The table lists containers before contents.
+void MainWindow::buildRows(bool commandContents)
 {
     std::map<QString, QWidget *> containers{{QString(), this}};
-    std::vector<std::pair<std::pair<int, int>, QWidget *>> tabOrder;
+    std::set<QString> inCommandFrame{QStringLiteral("Frm_Cmd_02")};
     for (const ControlRow &row : controlTable()) {
-        QWidget *container = containers.at(row.container);
-        QWidget *w = createControl(row, container);
+        const bool content = inCommandFrame.count(row.container) > 0;
+        if (content && row.kind == Kind::Frame)
+            inCommandFrame.insert(row.name);
+        if (content != commandContents)
+            continue;
+        auto known = containers.find(row.container);
+        QWidget *container =
+            known != containers.end() ? known->second : child<QWidget>(this, row.container);
+        QWidget *w = createControl(row.kind, container);
         w->setObjectName(row.name);
         w->setGeometry(row.left / kTwipsPerPixel, row.top / kTwipsPerPixel,
                        row.width / kTwipsPerPixel, row.height / kTwipsPerPixel);
+        // The font before any text, so the text is laid out once.
         applyAppearance(w, row);
+        setInitialContent(w, row);
         w->setEnabled(row.enabled);
         w->setVisible(row.visible);
         if (row.kind == Kind::Frame)
             containers[row.name] = w;
         if (takesFocus(row.kind))
-            tabOrder.emplace_back(std::make_pair(chainPlace(row), row.tab), w);
+            m_tabStops.emplace_back(std::make_pair(chainPlace(row), row.tab), w);
     }
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    linkTabOrder();
+}
 
+void MainWindow::linkTabOrder()
+{
+    std::stable_sort(m_tabStops.begin(), m_tabStops.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < m_tabStops.size(); ++i)
+        QWidget::setTabOrder(m_tabStops[i - 1].second, m_tabStops[i].second);
+}
+
+void MainWindow::buildClosedStateControls()
+{
+    buildRows(false);
     Controls &c = m_controls;
     c.Combo_CKH = child<QComboBox>(this, QStringLiteral("Combo_CKH"));
     c.Combo_BTL = child<QComboBox>(this, QStringLiteral("Combo_BTL"));
@@ -140,6 +182,19 @@ void MainWindow::buildControls()
     c.Txt_Send = child<TextBox>(this, QStringLiteral("Txt_Send"));
     c.Rev_Data = child<ReceiveBox>(this, QStringLiteral("Rev_Data"));
     c.Frm_Cmd_02 = child<QGroupBox>(this, QStringLiteral("Frm_Cmd_02"));
+    c.Comm_Exit = child<PictureButton>(this, QStringLiteral("Comm_Exit"));
+
+    c.Label8->adjustSize();
+    c.Combo_TZW->setFocus();
+}
+
+void MainWindow::ensureCommandControls()
+{
+    if (m_commandControlsBuilt)
+        return;
+    m_commandControlsBuilt = true;
+    buildRows(true);
+    Controls &c = m_controls;
     c.Txt_Adr_01 = child<TextBox>(this, QStringLiteral("Txt_Adr_01"));
     c.Txt_Adr_02 = child<TextBox>(this, QStringLiteral("Txt_Adr_02"));
     c.VScroll_01 = child<QScrollBar>(this, QStringLiteral("VScroll_01"));
@@ -151,35 +206,65 @@ void MainWindow::buildControls()
         c.VS_ID[k] = child<QScrollBar>(this, indexedName("VS_ID", k));
     }
     for (int k = 0; k < 6; ++k)
-        c.SG_Cmd[k] = child<QPushButton>(this, indexedName("SG_Cmd", k));
+        c.SG_Cmd[k] = child<CommandButton>(this, indexedName("SG_Cmd", k));
     for (int k = 1; k <= 8; ++k)
-        c.V2_Cmd[k] = child<QPushButton>(this, indexedName("V2_Cmd", k));
-    c.Comm_Exit = child<PictureButton>(this, QStringLiteral("Comm_Exit"));
+        c.V2_Cmd[k] = child<CommandButton>(this, indexedName("V2_Cmd", k));
+    connectCommandHandlers();
+}
 
-    c.Label8->adjustSize();
-    c.Combo_TZW->setFocus();
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_commandControlsBuilt && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+// The first exposure paints the closed state and puts it on the screen; the
+// command frame's contents are built right after, in the same event, so no
+// later event finds them missing.
+bool MainWindow::paintFirstThenBuild(QWindow *window, QEvent *expose)
+{
+    static_cast<QObject *>(window)->event(expose);
+    if (window->isExposed()) {
+        window->removeEventFilter(this);
+        emit firstFrameShown();
+        ensureCommandControls();
+    }
+    return true;
 }
 
 void MainWindow::connectHandlers()
 {
     Controls &c = m_controls;
-    for (int k = 0; k < 6; ++k)
-        connect(c.SG_Cmd[k], &QPushButton::clicked, this, [this, k] { SG_Cmd_Click(k); });
-    for (int k = 1; k <= 8; ++k)
-        connect(c.V2_Cmd[k], &QPushButton::clicked, this, [this, k] { V2_Cmd_Click(k); });
     connect(static_cast<PortList *>(c.Combo_CKH), &PortList::aboutToShowPopup, this,
             &MainWindow::refreshPortTooltips);
+    connect(c.Rev_Data, &ReceiveBox::storageFull, this,
+            [this] { m_prompter->storageWarning(this, texts::kStorageFullMessage); });
     connect(c.Com_Open, &QPushButton::clicked, this, &MainWindow::Com_Open_Click);
     connect(c.Com_Close, &QPushButton::clicked, this, &MainWindow::Com_Close_Click);
     connect(c.Comm_Exit, &QPushButton::clicked, this, &MainWindow::Comm_Exit_Click);
+    connect(&m_comm, &serial::SerialControl::onComm, this, &MainWindow::MSComm1_OnComm);
+    connect(&m_comm, &serial::SerialControl::portLost, this, &MainWindow::MSComm1_PortLost);
+}
+
+void MainWindow::connectCommandHandlers()
+{
+    Controls &c = m_controls;
+    for (int k = 0; k < 6; ++k)
+        connect(c.SG_Cmd[k], &CommandButton::activated, this, [this, k] { SG_Cmd_Click(k); });
+    for (int k = 1; k <= 8; ++k) {
+        // A command that asks first shows its box over a button drawn
+        // released, as a click always has.
+        const bool asksFirst = k == 5 || k == 7 || k == 8;
+        if (asksFirst)
+            connect(c.V2_Cmd[k], &QPushButton::clicked, this, [this, k] { V2_Cmd_Click(k); });
+        else
+            connect(c.V2_Cmd[k], &CommandButton::activated, this, [this, k] { V2_Cmd_Click(k); });
+    }
     connect(c.VScroll_01, &QScrollBar::valueChanged, this, &MainWindow::VScroll_01_Change);
     connect(c.VScroll_02, &QScrollBar::valueChanged, this, &MainWindow::VScroll_02_Change);
     for (int k = 1; k <= 15; ++k)
         connect(c.VS_ID[k], &QScrollBar::valueChanged, this, [this, k] { VS_ID_Change(k); });
-    connect(&m_comm, &serial::SerialControl::onComm, this, &MainWindow::MSComm1_OnComm);
-    connect(c.Rev_Data, &ReceiveBox::storageFull, this,
-            [this] { m_prompter->storageWarning(this, texts::kStorageFullMessage); });
-    connect(&m_comm, &serial::SerialControl::portLost, this, &MainWindow::MSComm1_PortLost);
 }
 
 void MainWindow::load()
@@ -236,6 +321,8 @@ void MainWindow::Comm_Close()
 
 void MainWindow::Com_Open_Click()
 {
+    // Opening shows the command frame; it is complete before it is seen.
+    ensureCommandControls();
     Pro_Pub::Comm_Open(m_controls, m_comm, *m_prompter, this);
 }
 
@@ -251,12 +338,22 @@ void MainWindow::MSComm1_PortLost(int errorNumber)
 {
     // The control has closed the port already; show the closed state before
     // telling the operator, so nothing can be pressed on a dead port, and
-    // close a question still open over it, as if No had been answered.
+    // close a question still open over it, as if No had been answered. A
+    // command whose write lost the port shows what it tried to send.
     ++m_portLosses;
     m_prompter->cancelQuestion();
+    if (m_composing)
+        showSendText();
     m_controls.Frm_Cmd_02->setVisible(false);
     Comm_Close();
     m_prompter->serialError(this, texts::serialErrorMessage(errorNumber));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        return paintFirstThenBuild(windowHandle(), event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -294,16 +391,26 @@ void MainWindow::VS_ID_Change(int index)
 
 // ---- Commands ----------------------------------------------------------
 
-bool MainWindow::confirm(const QString &message)
-{
-    const int lossesBefore = m_portLosses;
-    return m_prompter->confirm(this, message) && m_portLosses == lossesBefore;
-}
-
 void MainWindow::clearTexts()
 {
     m_controls.Rev_Data->clearText();
-    m_controls.Txt_Send->clear();
+    m_sendText.clear();
+    m_composing = true;
+}
+
+void MainWindow::showSendText()
+{
+    if (m_controls.Txt_Send->text() != m_sendText)
+        m_controls.Txt_Send->setText(m_sendText);
+}
+
+bool MainWindow::confirm(const QString &message)
+{
+    // The question comes with both texts shown cleared; a port lost while it
+    // is open answers No.
+    showSendText();
+    const int lossesBefore = m_portLosses;
+    return m_prompter->confirm(this, message) && m_portLosses == lossesBefore;
 }
 
 std::optional<std::uint8_t> MainWindow::currentAddress() const
@@ -324,6 +431,7 @@ int MainWindow::selectedBaudCode() const
 void MainWindow::SG_Cmd_Click(std::int16_t index)
 {
     clearTexts();
+    const auto shown = qScopeGuard([this] { endCommand(); });
     const auto address = currentAddress();
     if (!address || index < 0 || index >= protocol::kModeCount)
         return;
@@ -333,6 +441,7 @@ void MainWindow::SG_Cmd_Click(std::int16_t index)
 void MainWindow::V2_Cmd_Click(std::int16_t index)
 {
     clearTexts();
+    const auto shown = qScopeGuard([this] { endCommand(); });
     switch (index) {
     case 1:
         return sendMaintenance(protocol::Maintenance::ReadParameters);
@@ -361,7 +470,7 @@ void MainWindow::V2_Cmd_Click(std::int16_t index)
 
 void MainWindow::sendMaintenance(protocol::Maintenance command)
 {
-    m_controls.Txt_Send->setText(QString::fromStdString(protocol::maintenanceText(command)));
+    m_sendText = QString::fromStdString(protocol::maintenanceText(command));
     Comm_Send();
 }
 
@@ -412,7 +521,10 @@ void MainWindow::sendFrame(const protocol::Bytes &frame)
 
 void MainWindow::appendSendText(const QString &digits)
 {
-    m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + digits);
+    if (m_composing)
+        m_sendText += digits;
+    else
+        m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + digits);
 }
 
 void MainWindow::crc16(const protocol::Bytes &cmdstring, std::int16_t j)
@@ -428,11 +540,20 @@ void MainWindow::crc16(const protocol::Bytes &cmdstring, std::int16_t j)
 
 void MainWindow::Comm_Send()
 {
-    const auto bytes = protocol::parseHexPairs(m_controls.Txt_Send->text().toStdString());
-    if (!bytes)
-        return;
-    m_comm.output(QByteArray(reinterpret_cast<const char *>(bytes->data()),
-                             static_cast<qsizetype>(bytes->size())));
+    const QString text = m_composing ? m_sendText : m_controls.Txt_Send->text();
+    const auto bytes = protocol::parseHexPairs(text.toStdString());
+    if (bytes)
+        m_comm.output(QByteArray(reinterpret_cast<const char *>(bytes->data()),
+                                 static_cast<qsizetype>(bytes->size())));
+    // On the line first, then on the screen: the box shows what was sent.
+    if (m_composing)
+        showSendText();
+}
+
+void MainWindow::endCommand()
+{
+    showSendText();
+    m_composing = false;
 }
 
 void MainWindow::MSComm1_OnComm(int event)

@@ -8,15 +8,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "protocol/commands.h"
 #include "serial/serialcontrol.h"
+#include "ui/commandbutton.h"
 #include "ui/portstate.h"
 #include "ui/prompter.h"
 
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QWindow;
 
 namespace ui {
 
@@ -34,10 +38,10 @@ struct Controls : PortControls {
     QScrollBar *VScroll_01 = nullptr;
     QScrollBar *VScroll_02 = nullptr;
     std::array<QRadioButton *, 8> Txt_Opt{};
-    std::array<TextBox *, 16> Txt_ID{};    // 1 to 15
-    std::array<QScrollBar *, 16> VS_ID{};  // 1 to 15
-    std::array<QPushButton *, 6> SG_Cmd{}; // 0 to 5
-    std::array<QPushButton *, 9> V2_Cmd{}; // 1 to 8
+    std::array<TextBox *, 16> Txt_ID{};      // 1 to 15
+    std::array<QScrollBar *, 16> VS_ID{};    // 1 to 15
+    std::array<CommandButton *, 6> SG_Cmd{}; // 0 to 5
+    std::array<CommandButton *, 9> V2_Cmd{}; // 1 to 8
     PictureButton *Comm_Exit = nullptr;
 };
 
@@ -68,18 +72,34 @@ public:
 
     // For tests and tools only: the controls and the serial control by
     // name, and what ending the program does (it quits the event loop
-    // unless replaced).
-    Controls &controls() { return m_controls; }
+    // unless replaced). The controls are all there, the command frame's
+    // contents included.
+    Controls &controls();
     serial::SerialControl &MSComm1() { return m_comm; }
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
 
+signals:
+    // For tools only: the first frame is on the screen; the command frame's
+    // contents are built right after this.
+    void firstFrameShown();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildControls();
+    // The closed state needs only the controls outside the command frame's
+    // contents; those are built right after the window is first on the
+    // screen, or earlier where something needs them.
+    void buildClosedStateControls();
+    void ensureCommandControls();
+    void buildRows(bool commandContents);
+    void linkTabOrder();
     void load();
     void connectHandlers();
+    void connectCommandHandlers();
+    bool paintFirstThenBuild(QWindow *window, QEvent *expose);
 
     void SG_Cmd_Click(std::int16_t index);
     void V2_Cmd_Click(std::int16_t index);
@@ -92,10 +112,14 @@ private:
     void VScroll_02_Change();
     void VS_ID_Change(int index);
 
+    // Clears the receive text, then the send text. The send text a command
+    // composes is held until it has gone on the line (Comm_Send) and shown
+    // then, or when the command ends or asks a question.
+    void clearTexts();
+    void showSendText();
+    void endCommand();
     // Asks the operator; a port lost while the question is open answers No.
     bool confirm(const QString &message);
-    // Clears the receive text, then the send text.
-    void clearTexts();
     // The steps of V2_Cmd_Click: a fixed maintenance text, and the three
     // writes that ask first.
     void sendMaintenance(protocol::Maintenance command);
@@ -117,6 +141,11 @@ private:
     Controls m_controls;
     std::function<void()> m_endProgram;
     int m_portLosses = 0;
+    // (place in the chain, tab place) of every control that takes focus.
+    std::vector<std::pair<std::pair<int, int>, QWidget *>> m_tabStops;
+    bool m_commandControlsBuilt = false;
+    QString m_sendText;
+    bool m_composing = false;
 };
 
 } // namespace ui

@@ -6,7 +6,7 @@
 
 namespace ui {
 
-OptionButton::OptionButton(const QString &text, QWidget *parent) : QRadioButton(text, parent)
+OptionButton::OptionButton(QWidget *parent) : QRadioButton(parent)
 {
     setFocusPolicy(Qt::ClickFocus);
     // Selection changes by click, by key or from code alike.

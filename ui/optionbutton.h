@@ -13,7 +13,7 @@ class OptionButton : public QRadioButton
 {
     Q_OBJECT
 public:
-    explicit OptionButton(const QString &text, QWidget *parent = nullptr);
+    explicit OptionButton(QWidget *parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

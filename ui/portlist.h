@@ -2,20 +2,20 @@
 // can be brought up to date just then.
 #pragma once
 
-#include <QComboBox>
+#include "ui/dropdownlist.h"
 
 namespace ui {
 
-class PortList : public QComboBox
+class PortList : public DropDownList
 {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    using DropDownList::DropDownList;
 
     void showPopup() override
     {
         emit aboutToShowPopup();
-        QComboBox::showPopup();
+        DropDownList::showPopup();
     }
 
 signals:

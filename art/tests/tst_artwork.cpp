@@ -185,7 +185,9 @@ void TestArtwork::appIconSizes()
 {
     QFETCH(int, size);
     const QIcon icon = artwork::appIcon();
-    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    // The larger ones are drawn for a large request, not offered with the
+    // window's.
+    QCOMPARE(icon.availableSizes().contains(QSize(size, size)), size <= 48);
 
     const QImage image =
         icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);

@@ -15,7 +15,9 @@ public:
         QStringList errors;
         QStringList warnings;
         bool answer = true;
-        // Runs while an error "box" is up, to look at the window then.
+        // Run while a question or an error "box" is up, to look at the
+        // window then.
+        std::function<void()> whileAsked;
         std::function<void()> whileErrorShown;
     };
 
@@ -24,6 +26,8 @@ public:
     bool confirm(QWidget *, const QString &message) override
     {
         m_log.confirmations << message;
+        if (m_log.whileAsked)
+            m_log.whileAsked();
         return m_log.answer;
     }
     void serialError(QWidget *, const QString &message) override

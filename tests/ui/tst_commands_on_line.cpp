@@ -1,5 +1,6 @@
 // Every command button, from the click to the bytes on a real pseudo-terminal,
 // and received bytes back into the receive text.
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -24,6 +25,10 @@ private slots:
     void buttonPutsItsFrameOnTheLine();
     void declinedConfirmationSendsNothing_data();
     void declinedConfirmationSendsNothing();
+    void releaseWritesBeforeAnythingIsRedrawn_data();
+    void releaseWritesBeforeAnythingIsRedrawn();
+    void everyWayOfPressingSendsOnce_data();
+    void everyWayOfPressingSendsOnce();
     void receivedBytesAppendInOrder_data();
     void receivedBytesAppendInOrder();
     void loneByteWaitsForTheNext();
@@ -138,14 +143,124 @@ void TestCommandsOnLine::declinedConfirmationSendsNothing()
     QVERIFY(!f.sendText().isEmpty());
 
     f.log.answer = false;
+    QStringList textsWhileAsked;
+    f.log.whileAsked = [&] { textsWhileAsked << f.sendText() << f.receiveText(); };
     QSignalSpy writes(&f.window->MSComm1(), &serial::SerialControl::outputQueued);
     QTest::mouseClick(::button(f.c(), button), Qt::LeftButton);
 
     QCOMPARE(f.log.confirmations.size(), 1);
+    QCOMPARE(textsWhileAsked, QStringList({QString(), QString()}));
     QVERIFY(f.sendText().isEmpty());
     QVERIFY(f.receiveText().isEmpty());
     QCOMPARE(writes.count(), 0);
     QCOMPARE(f.pty.readUntilQuiet(200), QByteArray());
+}
+
+namespace {
+// What happens, in order, while one mouse release is handled: the frame
+// handed to the line, the send text changed, the button painted.
+struct ReleaseRecorder : QObject {
+    QStringList seen;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen << "painted";
+        return false;
+    }
+};
+} // namespace
+
+void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("SG_Cmd(0)") << "SG_Cmd(0)"
+                               << "0110001A0001000FD8";
+    QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)"
+                               << "A00AAA0A";
+    QTest::newRow("V2_Cmd(6)") << "V2_Cmd(6)"
+                               << "0109004000011DDF";
+}
+
+void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, line);
+    WindowFixture f;
+    QVERIFY(f.open());
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // Another frame in the send text first, so the press has one to clear.
+    QTest::mouseClick(f.c().V2_Cmd[3], Qt::LeftButton);
+    f.pty.readUntilQuiet();
+    QPushButton *pressed = ::button(f.c(), button);
+    QTest::mousePress(pressed, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    ReleaseRecorder record;
+    pressed->installEventFilter(&record);
+    connect(&f.window->MSComm1(), &serial::SerialControl::outputQueued, &record,
+            [&](const QByteArray &bytes) { record.seen << "written " + bytes.toHex().toUpper(); });
+    connect(f.c().Txt_Send, &QLineEdit::textChanged, &record,
+            [&](const QString &text) { record.seen << "shown " + text; });
+    QTest::mouseRelease(pressed, Qt::LeftButton);
+    pressed->removeEventFilter(&record);
+
+    // The button is redrawn released, after the frame has gone; the send text
+    // goes from the old frame to the new one in one step.
+    QCOMPARE(record.seen.value(0), "written " + line);
+    QCOMPARE(record.seen.filter("shown"), QStringList{"shown " + line});
+    QVERIFY(record.seen.contains("painted"));
+    QCOMPARE(f.pty.readUntilQuiet(), QByteArray::fromHex(line.toLatin1()));
+}
+
+void TestCommandsOnLine::everyWayOfPressingSendsOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("SG_Cmd(2), mouse") << "SG_Cmd(2)"
+                                      << "mouse" << 1;
+    QTest::newRow("SG_Cmd(2), Space") << "SG_Cmd(2)"
+                                      << "space" << 1;
+    QTest::newRow("SG_Cmd(2), released off the button") << "SG_Cmd(2)"
+                                                        << "off" << 0;
+    QTest::newRow("SG_Cmd(2), right button") << "SG_Cmd(2)"
+                                             << "right" << 0;
+    QTest::newRow("V2_Cmd(4), Space") << "V2_Cmd(4)"
+                                      << "space" << 1;
+    QTest::newRow("V2_Cmd(5), mouse") << "V2_Cmd(5)"
+                                      << "mouse" << 1;
+    QTest::newRow("V2_Cmd(8), Space") << "V2_Cmd(8)"
+                                      << "space" << 1;
+}
+
+void TestCommandsOnLine::everyWayOfPressingSendsOnce()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, how);
+    QFETCH(int, writes);
+    WindowFixture f;
+    QVERIFY(f.open());
+    QPushButton *target = ::button(f.c(), button);
+    QSignalSpy written(&f.window->MSComm1(), &serial::SerialControl::outputQueued);
+    if (how == "mouse") {
+        QTest::mouseClick(target, Qt::LeftButton);
+    } else if (how == "right") {
+        QTest::mouseClick(target, Qt::RightButton);
+    } else if (how == "off") {
+        QTest::mousePress(target, Qt::LeftButton);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(-5, -5));
+    } else {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Space);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(written.count(), writes);
+    if (writes)
+        QCOMPARE(written.at(0).at(0).toByteArray().toHex().toUpper(), f.sendText().toLatin1());
+    else
+        QVERIFY(f.sendText().isEmpty());
+    QCOMPARE(f.pty.readUntilQuiet().size(), writes ? f.sendText().size() / 2 : 0);
 }
 
 void TestCommandsOnLine::receivedBytesAppendInOrder_data()

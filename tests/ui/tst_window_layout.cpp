@@ -189,6 +189,8 @@ private slots:
     void everyControlAsDesigned();
     void listsHoldTheirEntries();
     void tabWalksInTabPlaceOrder();
+    void everyControlThereHoweverBuilt_data();
+    void everyControlThereHoweverBuilt();
     void addressSpinners_data();
     void addressSpinners();
     void idSpinnersChangeOnlyTheirDigit();
@@ -325,6 +327,54 @@ void TestWindowLayout::tabWalksInTabPlaceOrder()
     const QStringList walkedOpen = tabWalk(*f.window, open.size() + 1);
     open << open.first();
     QCOMPARE(walkedOpen, open);
+}
+
+void TestWindowLayout::everyControlThereHoweverBuilt_data()
+{
+    QTest::addColumn<bool>("askedBeforeShown");
+    QTest::newRow("once on the screen") << false;
+    QTest::newRow("asked for before shown") << true;
+}
+
+// The command frame's contents come after the rest; once the window is on
+// the screen, or its controls have been asked for, all are there, each in
+// its container, and the focus chain runs through them in the keyboard's
+// order.
+void TestWindowLayout::everyControlThereHoweverBuilt()
+{
+    QFETCH(bool, askedBeforeShown);
+    RecordingPrompter::Log log;
+    ui::MainWindow w(std::make_unique<RecordingPrompter>(log));
+    if (askedBeforeShown)
+        w.controls();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // The eight baud options are one stop: they sit together in the chain,
+    // at the first one's place (62), the rest in tab place order.
+    const auto chainKey = [](const Expected &e) {
+        return std::make_pair(e.name.startsWith(QLatin1String("Txt_Opt(")) ? 62 : e.tab, e.tab);
+    };
+    QList<Expected> rows = designTable();
+    std::sort(rows.begin(), rows.end(),
+              [&](const Expected &a, const Expected &b) { return chainKey(a) < chainKey(b); });
+    QStringList inTabOrder;
+    for (const Expected &e : rows) {
+        QWidget *c = w.findChild<QWidget *>(e.name);
+        QVERIFY2(c, qPrintable("no control " + e.name));
+        QCOMPARE(c->parentWidget()->objectName(), e.container);
+        if (takesFocus(e))
+            inTabOrder << e.name;
+    }
+    QStringList chain;
+    QWidget *first = w.findChild<QWidget *>(inTabOrder.first());
+    for (QWidget *at = first; chain.size() <= inTabOrder.size(); at = at->nextInFocusChain()) {
+        if (inTabOrder.contains(at->objectName()))
+            chain << at->objectName();
+        if (at->nextInFocusChain() == first)
+            break;
+    }
+    QCOMPARE(chain, inTabOrder);
 }
 
 void TestWindowLayout::addressSpinners_data()

@@ -1,0 +1,24 @@
+// Runs this benchmark again as a child process in one of its internal
+// modes, on a given Qt platform, and collects what it prints.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildOutput {
+    bool ok = false;                      // started, exited with status 0
+    long maxrssKiB = 0;                   // from wait4
+    std::map<std::string, double> values; // "key=value" words it printed
+};
+
+// The child gets QT_QPA_PLATFORM=platform and the rest of this process's
+// environment; the words of args follow the program's path.
+ChildOutput runSelf(const std::vector<std::string> &args, const std::string &platform);
+
+// Prints key=value words on one line for the parent.
+void printValues(const std::map<std::string, double> &values);
+
+} // namespace bench

@@ -1,0 +1,52 @@
+#include "fakepointer.h"
+
+// Last: the X headers define macros that clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace bench {
+
+struct FakePointer::Connection {
+    Display *display = nullptr;
+};
+
+FakePointer::FakePointer() : m_x(std::make_unique<Connection>())
+{
+    m_x->display = XOpenDisplay(nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (m_x->display && !XTestQueryExtension(m_x->display, &event, &error, &major, &minor)) {
+        XCloseDisplay(m_x->display);
+        m_x->display = nullptr;
+    }
+}
+
+FakePointer::~FakePointer()
+{
+    if (m_x->display)
+        XCloseDisplay(m_x->display);
+}
+
+bool FakePointer::isValid() const
+{
+    return m_x->display != nullptr;
+}
+
+void FakePointer::moveTo(int x, int y)
+{
+    XTestFakeMotionEvent(m_x->display, -1, x, y, CurrentTime);
+    XFlush(m_x->display);
+}
+
+void FakePointer::pressLeft()
+{
+    XTestFakeButtonEvent(m_x->display, 1, True, CurrentTime);
+    XFlush(m_x->display);
+}
+
+void FakePointer::releaseLeft()
+{
+    XTestFakeButtonEvent(m_x->display, 1, False, CurrentTime);
+    XFlush(m_x->display);
+}
+
+} // namespace bench

@@ -1,0 +1,75 @@
+// Small helpers every measurement uses: milliseconds, medians and
+// percentiles, a verdict, this process's own memory figures, and random
+// bytes. Child processes are started through child.h.
+#pragma once
+
+#include <QByteArray>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+inline double ms(long long ns)
+{
+    return static_cast<double>(ns) / 1e6;
+}
+
+// The value below which the fraction p of the sorted values lie.
+template<typename T> T percentile(std::vector<T> v, double p)
+{
+    if (v.empty())
+        return T{};
+    std::sort(v.begin(), v.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size()));
+    return v[std::min(at, v.size() - 1)];
+}
+
+template<typename T> T median(std::vector<T> v)
+{
+    return percentile(std::move(v), 0.5);
+}
+
+inline const char *verdict(bool met)
+{
+    return met ? "MET" : "MISSED";
+}
+
+// A "VmHWM"-style field of /proc/self/status, in KiB; -1 if missing.
+inline long readStatusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    }
+    return -1;
+}
+
+// The resident set in KiB, from /proc/self/statm.
+inline long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm"); // in pages
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// n bytes of a generator seeded with seed: the same bytes for the same seed.
+inline QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), n / 4);
+    for (qsizetype i = n / 4 * 4; i < n; ++i)
+        bytes[i] = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+} // namespace bench
