@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "figures.h"
 #include "ui/receivebox.h"
 #include "ui/receiveboxaccessible.h"
 
@@ -103,6 +104,12 @@ double reportAccessibleFlood(ui::ReceiveBox &box,
     QAccessible::installUpdateHandler(previous);
     QAccessible::setActive(false);
     return allWhole ? slowest : 0;
+}
+
+void printAccessibleFloodTarget(double rate)
+{
+    std::printf("   receive with an assistive tool listening >= 1000x line rate: %.0fx        %s\n",
+                rate / kLineRate, verdict(rate / kLineRate >= 1000));
 }
 
 } // namespace bench

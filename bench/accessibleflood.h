@@ -18,4 +18,7 @@ namespace bench {
 double reportAccessibleFlood(ui::ReceiveBox &box,
                              const std::function<double(qsizetype, quint32)> &flood, bool quick);
 
+// The target line: at least 1,000 times the 115200-baud line rate.
+void printAccessibleFloodTarget(double rate);
+
 } // namespace bench

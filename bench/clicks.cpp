@@ -14,7 +14,9 @@
 #include "clickline.h"
 #include "fakepointer.h"
 #include "figures.h"
+#include "largetext.h"
 #include "ui/appearance.h"
+#include "ui/controltable.h"
 #include "ui/receivebox.h"
 
 namespace bench {
@@ -90,21 +92,17 @@ protected:
     }
 };
 
-} // namespace
+// In ms from each release to each step.
+struct ClickSamples {
+    std::vector<double> total, toRelease, toSerial, written;
+    long long frameLength = 0; // learnt from a first click that is not counted
+};
 
-ClickFigures clickToWire(Bench &b, int clicks, ClickInput input,
-                         const std::function<void()> &beforeClick)
+// Clicks clicks + 1 times; false, said why on stderr, once one fails.
+bool sampleClicks(Bench &b, int clicks, Presser &presser, const std::function<void()> &beforeClick,
+                  ClickSamples &s)
 {
-    ClickFigures f;
-    f.clicks = clicks;
-    ui::Controls &c = b.window->controls();
     serial::SerialControl &comm = b.window->MSComm1();
-    Presser presser(c.SG_Cmd[0], input);
-    if (!presser.isValid())
-        return f;
-    b.line.drain();
-    c.Rev_Data->clearText();
-
     long long queuedNs = 0, writtenNs = 0;
     QEventLoop loop; // also the context of the connections: they end with it
     QObject::connect(&comm, &serial::SerialControl::outputQueued, &loop,
@@ -116,56 +114,70 @@ ClickFigures clickToWire(Bench &b, int clicks, ClickInput input,
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
-
     ReleaseSeen releaseSeen;
-    c.SG_Cmd[0]->installEventFilter(&releaseSeen);
-    std::vector<double> total, toRelease, toSerial, written;
-    long long frameLength = 0;
-    {
-        Arrivals arrivals(b.line.master());
-        for (int i = 0; i < clicks + 1; ++i) {
-            if (beforeClick)
-                beforeClick();
-            settle();
-            if (!presser.press()) {
-                std::fprintf(stderr, "click %d: the press did not arrive\n", i);
-                return f;
-            }
-            arrivals.expect(frameLength ? frameLength : 1, &loop);
-            queuedNs = writtenNs = 0;
-            releaseSeen.at = 0;
-            const long long clickNs = presser.release();
-            giveUp.start(2000);
-            loop.exec();
-            giveUp.stop();
-            if (!arrivals.firstNs()) {
-                std::fprintf(stderr, "click %d: no frame on the line\n", i);
-                return f;
-            }
-            if (!frameLength) { // the first click learns the frame's length
-                settle();
-                frameLength = arrivals.count();
-                continue;
-            }
-            total.push_back(ms(arrivals.firstNs() - clickNs));
-            if (releaseSeen.at)
-                toRelease.push_back(ms(releaseSeen.at - clickNs));
-            if (queuedNs)
-                toSerial.push_back(ms(queuedNs - clickNs));
-            if (writtenNs)
-                written.push_back(ms(writtenNs - clickNs));
+    b.window->controls().SG_Cmd[0]->installEventFilter(&releaseSeen);
+    Arrivals arrivals(b.line.master());
+    for (int i = 0; i < clicks + 1; ++i) {
+        if (beforeClick)
+            beforeClick();
+        settle();
+        if (!presser.press()) {
+            std::fprintf(stderr, "click %d: the press did not arrive\n", i);
+            return false;
         }
+        arrivals.expect(s.frameLength ? s.frameLength : 1, &loop);
+        queuedNs = writtenNs = 0;
+        releaseSeen.at = 0;
+        const long long clickNs = presser.release();
+        giveUp.start(2000);
+        loop.exec();
+        giveUp.stop();
+        if (!arrivals.firstNs()) {
+            std::fprintf(stderr, "click %d: no frame on the line\n", i);
+            return false;
+        }
+        if (!s.frameLength) { // the first click learns the frame's length
+            settle();
+            s.frameLength = arrivals.count();
+            continue;
+        }
+        s.total.push_back(ms(arrivals.firstNs() - clickNs));
+        if (releaseSeen.at)
+            s.toRelease.push_back(ms(releaseSeen.at - clickNs));
+        if (queuedNs)
+            s.toSerial.push_back(ms(queuedNs - clickNs));
+        if (writtenNs)
+            s.written.push_back(ms(writtenNs - clickNs));
     }
-    const std::vector<double> raw = rawWriteTimes(frameLength, clicks);
+    return true;
+}
+
+} // namespace
+
+ClickFigures clickToWire(Bench &b, int clicks, ClickInput input,
+                         const std::function<void()> &beforeClick)
+{
+    ClickFigures f;
+    f.clicks = clicks;
+    ui::Controls &c = b.window->controls();
+    Presser presser(c.SG_Cmd[0], input);
+    if (!presser.isValid())
+        return f;
+    b.line.drain();
+    c.Rev_Data->clearText();
+    ClickSamples s;
+    if (!sampleClicks(b, clicks, presser, beforeClick, s))
+        return f;
+    const std::vector<double> raw = rawWriteTimes(s.frameLength, clicks);
     if (raw.empty())
         return f;
-    f.medianMs = median(total);
-    f.p90Ms = percentile(total, 0.9);
-    f.p95Ms = percentile(total, 0.95);
-    f.worstMs = percentile(total, 1.0);
-    f.toReleaseMedianMs = median(toRelease);
-    f.toSerialMedianMs = median(toSerial);
-    f.writtenMedianMs = median(written);
+    f.medianMs = median(s.total);
+    f.p90Ms = percentile(s.total, 0.9);
+    f.p95Ms = percentile(s.total, 0.95);
+    f.worstMs = percentile(s.total, 1.0);
+    f.toReleaseMedianMs = median(s.toRelease);
+    f.toSerialMedianMs = median(s.toSerial);
+    f.writtenMedianMs = median(s.written);
     f.rawMedianMs = median(raw);
     f.ok = true;
     return f;
@@ -248,6 +260,48 @@ ClicksUnderX measureClicksUnderX(int clicks)
     x.real = read("real_");
     x.synthetic = read("synthetic_");
     return x;
+}
+
+ClickFigures reportClickToWire(Bench &b, int clicks, const ClicksUnderX &underX)
+{
+    const ClickFigures click = clickToWire(b, clicks, ClickInput::Synthetic);
+    std::printf("3. Click to wire: release of SG_Cmd(0) to its first byte at the far end\n");
+    printClicks("synthetic press and release sent to the button, this platform", click);
+    if (underX.ran) {
+        printClicks("under X: a real press and release through XTest", underX.real);
+        printClicks("under X: synthetic, in the same process", underX.synthetic);
+    } else {
+        std::printf("   (no display: run under xvfb-run for the real clicks through X)\n");
+    }
+    std::printf("\n");
+    return click;
+}
+
+ClickFigures reportClickWithFullBox(Bench &b, bool quick)
+{
+    // The click's command clears the box first.
+    const ClickFigures click =
+        clickToWire(b, quick ? 3 : 5, ClickInput::Synthetic,
+                    [&c = b.window->controls()] { receiveInto(*c.Rev_Data, qint64(1) << 30); });
+    std::printf("3b. Click to wire with 1 GiB received in Rev_Data (refilled before each click)\n");
+    if (click.ok)
+        std::printf("   %d clicks: median %.3f ms, worst %.3f ms\n\n", click.clicks, click.medianMs,
+                    click.worstMs);
+    else
+        std::printf("   FAILED: the frame did not reach the line\n\n");
+    return click;
+}
+
+void printClickTargets(const ClickFigures &click, const ClicksUnderX &underX,
+                       const ClickFigures &fullBox)
+{
+    std::printf("   click to wire <= 0.5 ms median, synthetic: %.3f ms                     %s\n",
+                click.medianMs, verdict(click.ok && click.medianMs <= 0.5));
+    if (underX.ran)
+        std::printf("   click to wire <= 0.5 ms median, real click under X: %.3f ms           %s\n",
+                    underX.real.medianMs, verdict(underX.real.ok && underX.real.medianMs <= 0.5));
+    std::printf("   click to wire after 1 GiB received <= 1 ms median: %.3f ms             %s\n",
+                fullBox.medianMs, verdict(fullBox.ok && fullBox.medianMs <= 1));
 }
 
 } // namespace bench

@@ -1,5 +1,6 @@
-// Click to wire: from the release of SG_Cmd(0) to the first byte of its
-// frame at the far end of the line, against a raw pseudo-terminal write.
+// 3. Click to wire: from the release of SG_Cmd(0) to the first byte of its
+// frame at the far end of the line, against a raw pseudo-terminal write;
+// 3b, the same with 1 GiB received in Rev_Data before every click.
 #pragma once
 
 #include <functional>
@@ -34,6 +35,17 @@ struct ClicksUnderX {
 // Runs both inputs in one child process on the X display in $DISPLAY.
 ClicksUnderX measureClicksUnderX(int clicks);
 void printClicks(const char *title, const ClickFigures &f);
+
+// Section 3: clicks synthetic clicks on b, printed with those under X.
+ClickFigures reportClickToWire(Bench &b, int clicks, const ClicksUnderX &underX);
+
+// Section 3b: 5 clicks (3 when quick), each with Rev_Data refilled to 1 GiB
+// first (the command clears it), printed.
+ClickFigures reportClickWithFullBox(Bench &b, bool quick);
+
+// The target lines of 3 and 3b.
+void printClickTargets(const ClickFigures &click, const ClicksUnderX &underX,
+                       const ClickFigures &fullBox);
 
 // The child's side: "--child-x-clicks CLICKS"; -1 if args are not its.
 int runClicksUnderXChild(int argc, char **argv);

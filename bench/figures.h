@@ -1,11 +1,15 @@
 // Small helpers every measurement uses: milliseconds, medians and
-// percentiles, a verdict, and this process's own memory figures.
+// percentiles, a verdict, this process's own memory figures, and random
+// bytes. Child processes are started through child.h.
 #pragma once
 
+#include <QByteArray>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -46,6 +50,26 @@ inline long readStatusKiB(const char *field)
             return std::atol(line.c_str() + key.size());
     }
     return -1;
+}
+
+// The resident set in KiB, from /proc/self/statm.
+inline long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm"); // in pages
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// n bytes of a generator seeded with seed: the same bytes for the same seed.
+inline QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), n / 4);
+    for (qsizetype i = n / 4 * 4; i < n; ++i)
+        bytes[i] = static_cast<char>(random.bounded(256));
+    return bytes;
 }
 
 } // namespace bench

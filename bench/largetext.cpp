@@ -10,26 +10,17 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
+#include "figures.h"
+#include "stalls.h"
 #include "ui/receivebox.h"
 
 namespace bench {
 namespace {
 
 constexpr qint64 kMiB = qint64(1) << 20;
-
-// Resident set in KiB, from /proc/self/statm (pages).
-long residentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
 
 QByteArray piece(quint32 seed)
 {
@@ -46,24 +37,15 @@ QByteArray piece(quint32 seed)
 // a while after it, in ms.
 double longestGap(const std::function<void()> &action)
 {
-    QElapsedTimer clock;
-    double longest = 0;
-    qint64 last = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
-        last = now;
-    });
-    clock.start();
-    tick.start(1);
-    QTimer::singleShot(5, &tick, action);
+    TickGaps ticks;
+    QObject context;
+    ticks.start();
+    QTimer::singleShot(5, &context, action);
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < 150)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return longest;
+    return ticks.longestMs();
 }
 
 void post(QWidget *to, QEvent *event)
