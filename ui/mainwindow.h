@@ -89,9 +89,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The closed state needs only the controls outside the command frame's
-    // contents; those are built right after the window is first on the
-    // screen, or earlier where something needs them.
+    // Built from the control table (windowbuild.cpp). The closed state
+    // needs only the controls outside the command frame's contents; those
+    // are built right after the window is first on the screen, or earlier
+    // where something needs them.
     void buildClosedStateControls();
     void ensureCommandControls();
     void buildRows(bool commandContents);
