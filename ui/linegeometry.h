@@ -3,7 +3,7 @@
 // paints its glyphs where a line edit would. Positions are in 1/64 px, as the
 // text engine keeps them. No widgets: it needs a font and the text.
 //
-// A character's advance comes from per-font tables (see Metrics in the .cpp).
+// A character's advance comes from per-font tables (LineMetrics).
 // The x of the first character of every segment of kSegment characters is
 // kept for both ways digits can be shaped (with and without letters in the
 // text), so the first letter changes nothing already measured. Inside a
@@ -24,6 +24,7 @@
 
 namespace ui {
 
+struct LineMetrics;
 class ReceiveText;
 
 class LineGeometry
@@ -63,9 +64,6 @@ public:
     qreal ascent() const;
     qreal lineHeight() const;
 
-    // Per-font advances and glyphs (defined with the measuring).
-    struct Metrics;
-
 private:
     static constexpr int kSegmentBits = 18;
     static constexpr qsizetype kSegment = qsizetype(1) << kSegmentBits;
@@ -93,7 +91,7 @@ private:
 
     const ReceiveText &m_text;
     QFont m_font;
-    std::unique_ptr<Metrics> m_metrics; // valid whenever there is text
+    std::unique_ptr<LineMetrics> m_metrics; // valid whenever there is text
     bool m_measured = false;
     // Digits take the widths they have next to letters once any letter is
     // in the text; in digits-only text they have their own.
