@@ -1,3 +1,5 @@
+// The receive box's text, caret, selection, clipboard and painting; its input is in
+// receiveboxinput.cpp. Over 400 lines: the parts left share the widget's state and margins.
 #include "ui/receivebox.h"
 
 #include "ui/receiveboxaccessible.h"
