@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The hand cursor, the exit-door picture and the program icon.
 #include "artwork.h"
 

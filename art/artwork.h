@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The program's own pictures: the hand cursor, the exit-door picture and the
 // program icon. Everything is built into the library; callers need nothing else.
 #pragma once

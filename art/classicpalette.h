@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The sixteen colours of the classic VGA / Windows palette, in the order a
 // 4-bit Windows bitmap numbers them. The door picture and the 16-colour icons
 // use these and nothing else.

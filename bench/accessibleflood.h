@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Receive throughput with an assistive tool listening to Rev_Data: the same
 // floods as the plain figure, with accessibility switched on and an update
 // handler counting what Rev_Data announces.

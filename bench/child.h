@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Runs this benchmark again as a child process in one of its internal
 // modes, on a given Qt platform, and collects what it prints.
 #pragma once

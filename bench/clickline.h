@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window on a benchmark line, ready for clicks: the real window opened
 // on a pseudo-terminal through its Com_Open button, a reader that notes when
 // bytes reach the far end, and raw writes to compare with.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // 3. Click to wire: from the release of SG_Cmd(0) to the first byte of its
 // frame at the far end of the line, against a raw pseudo-terminal write;
 // 3b, the same with 1 GiB received in Rev_Data before every click.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 #include "fakepointer.h"
 
 // Last: the X headers define macros that clash with Qt's names.

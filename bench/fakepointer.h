@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A pointer driven through the X server's XTest extension: presses and
 // releases that reach the program as a real user's do.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Small helpers every measurement uses: milliseconds, medians and
 // percentiles, a verdict, this process's own memory figures, and random
 // bytes. Child processes are started through child.h.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // 1. Receive throughput end to end: the benchmark's line plays a device that
 // sends random bytes as fast as the window takes them; every byte goes
 // through the serial control and the window's receive handler into Rev_Data.

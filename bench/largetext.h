@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Figures for a receive text far larger than memory should hold: resident
 // memory and storage as it grows, and what selecting and copying it cost.
 #pragma once

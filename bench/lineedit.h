@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // 5. The old way, for comparison: received text appended 1 KiB at a time,
 // each append painted, into a plain QLineEdit with maxLength raised
 // (setText(text() + chunk)), against the same appends into a ReceiveBox.

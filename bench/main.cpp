@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-bench: figures for the window as the operator meets it. Each section
 // is measured in a file of its own; this driver reads the options and runs
 // them in order:

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The benchmark's line: a pseudo-terminal whose master end the benchmark
 // holds, playing the device, and whose slave end the window opens as COMn
 // through a private link directory.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-sim-flood: the virtual alarm under abuse. Starts the real alarm-sim
 // on COM1 in a private link directory, with its log going to a file, plays a
 // tool that sends as fast as the line takes, and prints what that cost the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // 2. Whether the event loop keeps turning: a 1 ms precise timer whose
 // longest gap between ticks is the longest the loop was held up, and the
 // section that reports it over the receive floods.

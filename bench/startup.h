@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Start-up and peak memory of the program against plain Qt windows, each in
 // a child process, offscreen and under X, interleaved.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-cli: the alarm tester's commands from the command line or a script,
 // for commissioning many alarms in a row. Every frame is the one the
 // window's button sends; replies are shown, never interpreted.

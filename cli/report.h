@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // What alarm-cli prints for each command: one text line, or one JSON object.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Runs alarm-cli's steps on one port opened through the window's serial
 // control: each frame is written, then its reply gathered until a silence
 // or the end of the reply window, and one line printed for it.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-cli's core: the command line and scripts read into a list of steps,
 // each step the bytes of one frame from protocol/ and what its reply must be.
 // Nothing here touches a port.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // What a fuzz target does when a property fails: says which one, with the
 // values involved, and aborts so libFuzzer keeps the input as a crash.
 #pragma once

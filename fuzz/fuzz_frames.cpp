@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The command frames, built from the window's field texts.
 //
 // The input is the fields' texts, one per line: the device address, the new

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // What arrives from the device, as 数据接收 shows it: each piece the port
 // delivers is appended to the receive box as bytes (ui::ReceiveBox::
 // appendBytes, as the window does), and to another box rendered as hex

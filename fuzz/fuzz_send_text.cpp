@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The send text: what 数据发送 holds is parsed into the bytes that go on the
 // line, or, for empty, odd-length or non-hex text, into nothing at all.
 //

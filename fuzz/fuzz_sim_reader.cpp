@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual alarm's frame reader (sim::FrameReader) on any byte stream.
 //
 // The input is the stream. It is read three ways: in one piece, one byte at a

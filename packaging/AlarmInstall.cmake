@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # alarm_install_program(<target> SUMMARY <one line>)
 #
 # Installs a program into GNUInstallDirs' binary folder and, on Unix, its

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the build into a scratch prefix and checks what a desktop and a
 # distribution need: every installed program has its manual page and no
 # RPATH; the desktop entry has its keys, and its Exec and Icon name installed

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The alarm's command set: frame bytes built from plain values.
 //
 // An addressed frame is: address, command code, parameter number (high byte

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // CRC-16/MODBUS: reflected polynomial 0xA001, initial 0xFFFF, no final XOR.
 #pragma once
 

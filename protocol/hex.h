@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Hexadecimal text as the tool shows it: uppercase digits, two per byte, no separators.
 #pragma once
 

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Configures and builds into ./build (Release with debug info).
 set -euo pipefail
 cd "$(dirname "$0")/.."

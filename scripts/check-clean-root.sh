@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the packages scripts/package.sh built (build-deb/) on a clean
 # Debian 12 root made by debootstrap (minbase, without recommends, so their
 # Depends alone must do), and starts the programs there: --version, --help,

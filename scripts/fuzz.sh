@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the libFuzzer targets in fuzz/ with clang into ./build-fuzz and runs
 # them, each on a copy of its seed corpus (fuzz/corpus/<target>/ is never
 # written). Fails if any target finds a crash, a leak, a timeout or a failed

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what a task needs on Debian 12, and nothing more; each script asks
 # for its own groups.
 #   scripts/install-deps.sh [group...]      default: run

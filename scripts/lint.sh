@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Checks the project's own sources: clang-format (the committed .clang-format),
 # clang-tidy (the committed .clang-tidy) over ./build's compile commands, and
 # that every file states its licence and copyright (reuse lint).

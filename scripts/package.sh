@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian packages alarm-tester and alarm-sim from debian/ with
 # dpkg-buildpackage (the test suite runs in the build), then checks them with
 # lintian, every error and warning failing. The source is copied from the

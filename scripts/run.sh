@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is needed, builds, and starts the tool with a virtual alarm
 # (alarm-sim) on COM1 for the session; the simulator stops when the tool exits.
 #   scripts/run.sh               the tool and the virtual alarm

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the whole project, tests included, into ./build-asan with
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang 14), then runs every
 # test headless. Any sanitizer report, a leak included, fails its test and so

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Gives every tracked file that has none yet its SPDX copyright and licence
 # header (reuse annotate), in the comment style its kind takes; files that
 # cannot carry one (pictures, the Windows icon, fuzz seeds, debian/changelog,

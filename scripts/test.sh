@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is needed, builds, and runs every test headless, as many at
 # a time as there are CPUs (each test keeps its ptys and links to itself).
 #   scripts/test.sh [ctest options]      e.g. -R tst_faults, --repeat until-fail:5

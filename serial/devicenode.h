@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Following a path to a device node without letting anything redirect the
 // walk, and telling which character devices are serial lines.
 #pragma once

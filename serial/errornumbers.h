@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Error numbers the serial control reports when a port cannot be opened or is lost.
 //
 //   8002  no such device: the port number maps to no device, or the node is missing

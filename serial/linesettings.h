@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Line settings as text, "9600,n,8,1": baud, parity letter, data bits, stop bits.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Maps the port numbers 1 to 128 that the operator picks ("COM1" to "COM128")
 // to the host's serial devices.
 //

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window's serial control: line settings, port number, handshaking and open
 // state as properties, output and input as byte arrays, and one notification
 // signal whose event code tells what happened. Asynchronous only; it reports

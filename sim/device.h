@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual alarm's state and how it answers what the reader cuts out.
 //
 // The replies follow this simulator's own convention, not the real device's

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Cuts the byte stream a virtual alarm receives into frames.
 //
 // Bytes arrive in arbitrary pieces: a frame may be split across reads, or

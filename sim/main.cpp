@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output.
 #include "commandline/commandline.h"

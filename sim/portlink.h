@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Publishes a device as COMn in the per-user link directory, where the tool
 // looks first, and takes the link away again. Beside the link it keeps the
 // proof that it is alive (COMn.alive, locked for as long as this object

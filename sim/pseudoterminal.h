@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A serial line without hardware: a pseudo-terminal whose master end plays the
 // device. alarm-sim publishes its slave end as COMn; tests and tools hold the
 // master end to see exactly the bytes on the line.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual alarm on the master end of a pseudo-terminal: reads what the
 // tool sends, answers as the device state says, and logs a line per frame.
 // Reading and answering take turns: one read per turn of the event loop, and

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The caret's blink, shared by the text boxes: on whenever focus arrives or
 // the caret moves, then toggling at the desktop's flash rate.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A push button that reports a mouse click as soon as the release that
 // completes it is handled, before the button repaints itself.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window's controls as data: one row per control, positions in twips.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A drop-down list that takes its font before it is first shown without
 // building its popup for it.
 #pragma once

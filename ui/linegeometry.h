@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Where each character of the receive text sits on its one line, measured as
 // the text engine lays hex text out, so the receive box places its caret and
 // paints its glyphs where a line edit would. Positions are in 1/64 px, as the

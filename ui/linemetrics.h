@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Per-font advances and glyphs of the receive text's characters, measured
 // once per font as the text engine lays hex text out; LineGeometry adds them
 // up into positions on the line. No widgets: it needs only a font.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The drop-down lists' proportions: a narrow edge and arrow button, as on the
 // classic desktop the window was drawn for, so that a list's width holds its
 // longest entry (COM128 in 65 px).

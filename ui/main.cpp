@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-tester: bench tester for a serial sound-and-light alarm.
 #include <QApplication>
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window "main": every control, the command handlers, the port buttons,
 // the receive handler and the spinners.
 #pragma once

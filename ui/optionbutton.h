@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // An option button whose group is one tab stop, as on the desktop: Tab enters
 // the group at the selected option and leaves it from there, and the arrow
 // keys move the selection round the group. The group is the option buttons

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A push button painted in picture style: a flat face in the system's
 // active-border colour, the picture centred above the caption.
 #pragma once

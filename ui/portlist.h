@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The port list: says when its popup is about to show, so that its entries
 // can be brought up to date just then.
 #pragma once

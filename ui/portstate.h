@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The controls that show whether the port is open, and the steps that set
 // them: written once here for the window and for opening the port.
 #pragma once

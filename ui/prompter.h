@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window's one way of asking the operator something: tests answer
 // through their own Prompter instead of modal boxes.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive box's text, caret, selection, clipboard and painting; its input is in
 // receiveboxinput.cpp. Over 400 lines: the parts left share the widget's state and margins.
 #include "ui/receivebox.h"

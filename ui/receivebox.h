@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive text: for the operator a single-line, read-only text box like
 // the ones beside it (same frame, font and size; a caret to place; select,
 // copy, select all), but one that holds any amount of text and never drops

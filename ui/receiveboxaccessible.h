@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive box as assistive tools see it (screen readers, and tools that
 // drive the window through AT-SPI or UI Automation): a read-only editable
 // text, named by its label, with the text interface a line edit offers, and

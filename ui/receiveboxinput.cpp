@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive box's operator input: keys, mouse, context menu and focus.
 // The rest of the widget is in receivebox.cpp.
 #include "ui/receivebox.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Bytes kept in arrival order at one byte of storage each, with only the
 // recent part in memory: every filled chunk goes to an unlinked temporary
 // file and is read back through a read-only mapping when it is asked for,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive text. What arrives from the line is kept as the bytes
 // themselves, one byte of storage each, in a ReceiveStore (only the recent
 // part in memory); the text is their hex, two characters a byte, rendered for

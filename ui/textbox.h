@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A single-line, read-only text box whose caret the operator can still place:
 // select and copy work, typing, pasting and deleting do not.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window built from the control table: each row's control made, placed,
 // given its look and first content, the tab order linked, and the command
 // frame's contents built right after the first frame is on the screen.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Remakes the binary pictures of art/ from the drawings in this file:
 //   icons/alarm-tester-<size>.png           program icon, 32-bit with alpha, at
 //                                           each of artwork::appIconSizes

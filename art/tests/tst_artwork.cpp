@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The hand cursor, the door picture, the program icon and the Windows .ico.
 #include "art/artwork.h"
 #include "art/classicpalette.h"

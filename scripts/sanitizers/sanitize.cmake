@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the alarm-tester authors
+#
+# SPDX-License-Identifier: MIT
+
 # AddressSanitizer and UndefinedBehaviorSanitizer for every target of the
 # project (our libraries, programs, tools and tests; Qt stays as installed).
 # scripts/sanitize.sh loads this file right after the top-level project()

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-cli on a real pseudo-terminal: it puts on the line exactly what the
 // window's buttons put there, and bad input opens nothing and sends nothing.
 #include <QRadioButton>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-cli's core without a port: which frame each command builds, how
 // scripts and expectations are read, and what is printed.
 #include <QFile>

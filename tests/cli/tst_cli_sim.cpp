@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-cli against the real virtual alarm: alarm-sim runs as a child process
 // on a private link directory, and so does alarm-cli.
 #include <QJsonDocument>

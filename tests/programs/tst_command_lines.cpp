@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Both programs' command lines: --help and --version answered on standard
 // output without a display, and every bad option or argument refused with
 // status 2 before the program does anything else.

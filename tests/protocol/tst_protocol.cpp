@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Hex text, checksum and command frames, as pure functions of values.
 #include <QTest>
 

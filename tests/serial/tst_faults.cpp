@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The serial control when things go wrong on a real pseudo-terminal: many
 // opens and closes, a second instance, the far end hanging up in a flood or
 // before a write, a far end that stops reading, and a holder killed with its

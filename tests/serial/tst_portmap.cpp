@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Port numbers to host devices: the default table, per-user links, and link
 // directories that must not be trusted.
 #include <QDir>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The serial control on real pseudo-terminals: settings on the line, error
 // numbers for failed opens, one write per output, and a port that goes away.
 #include <QFile>

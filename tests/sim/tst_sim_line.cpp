@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual alarm on a real pseudo-terminal, in this process: the test
 // plays the tool on the slave end. What it logs about bytes that start no
 // frame, and how it answers a tool that sends without pause.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The real window against the real virtual alarm: alarm-sim runs as a child
 // process and publishes COM1 in a private link directory.
 #include <QComboBox>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Helpers for the fault tests on a pseudo-terminal line: random floods, how
 // much the line can hold, and a third reader that empties it.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Holds a serial device open the way another copy of the tool would, until its
 // standard input closes: port-holder DEVICE. Prints "open" once it holds it.
 #include <QCoreApplication>

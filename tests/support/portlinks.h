@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A private link directory that makes COMn open a given device, for tests
 // and tools: it rewrites XDG_RUNTIME_DIR while it lives.
 #pragma once

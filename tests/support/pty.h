@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Test fixtures on real pseudo-terminals: the test holds the master end and
 // sees exactly the bytes on the line.
 #pragma once

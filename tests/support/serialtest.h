@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Shared steps of the serial control's tests: a control that opens a given
 // device, and the check that a lost port is reported once and then rests.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // alarm-sim as a child process, and what it printed. Tests run it on a
 // private link directory (PortLinks), which the child inherits.
 #pragma once

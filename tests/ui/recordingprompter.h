@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Answers the window's questions in tests and records what it was asked.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Every command button, from the click to the bytes on a real pseudo-terminal,
 // and received bytes back into the receive text.
 #include <QLineEdit>

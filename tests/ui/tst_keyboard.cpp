@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The keyboard order of the window: from every control the operator can click,
 // with any baud option selected, Tab visits every control that takes focus
 // exactly once, in ascending tab place, before it comes back (Shift+Tab the

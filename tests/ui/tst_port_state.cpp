@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Opening and closing the port from the window: the state table, the error
 // messages, a port that goes away, and leaving with the port open.
 #include <QLabel>

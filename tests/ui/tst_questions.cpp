@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The three questions (询问): a field that would stop the command stops it
 // before the question is asked; and the port lost while a question is open,
 // with the real message boxes, closes it as if 否 had been answered: neither

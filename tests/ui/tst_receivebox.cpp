@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive text box: the text kept whole and in order at any size, caret
 // and selection by keys and mouse, the view while text arrives, read-only,
 // its menu, the look of the text boxes beside it, and the window's receive

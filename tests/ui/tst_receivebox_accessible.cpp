@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive box as assistive tools see it: the same answers as a read-only
 // line edit holding the same text (role, states, name, text, caret,
 // selection, text boundaries), character boxes that match what is painted,

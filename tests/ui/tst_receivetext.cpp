@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The receive text's storage on its own, without a widget: what goes in comes
 // out, across the chunks it is kept in, and words are runs of hex digits.
 #include <QTest>

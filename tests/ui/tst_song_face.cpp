@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The face that draws 宋体 is the first installed of the preferred Song faces,
 // then any Chinese serif face, then any Chinese face; with faces hidden from
 // fontconfig the next is taken and the window still builds in it. Each case

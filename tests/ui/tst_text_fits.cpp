@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Every text the window shows fits where the window puts it, in the font the
 // control resolves to: each list entry in its list's edit field, each caption
 // inside its control, the widest address and ID digit inside their boxes. The

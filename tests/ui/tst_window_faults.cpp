@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window under heavy or broken lines on a real pseudo-terminal: a large
 // flood of random bytes, the far end hanging up in the middle of one, a
 // command pressed after the far end has gone, and commands on a line whose

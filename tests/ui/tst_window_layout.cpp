@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window as designed: every control's kind, container, caption,
 // rectangle and state at start, the keyboard order, the spinners and the
 // look of the text boxes and labels.

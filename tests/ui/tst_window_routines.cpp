@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The window's checksum routine and the message boxes behind the prompter.
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // A window whose port COM1 is a real pseudo-terminal, through the per-user
 // link directory, with its questions answered by a RecordingPrompter.
 #pragma once

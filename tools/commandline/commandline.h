@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // The command line every program of the project shares: -h/--help and
 // -v/--version answered on standard output, and a bad option or argument
 // reported on standard error with exit status 2.

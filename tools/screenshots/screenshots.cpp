@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
 // Renders the window closed and open, and each message box it can show, into
 // PNG files: alarm-screenshots OUTPUT_DIR
 #include <QApplication>
