@@ -6,8 +6,6 @@
 
 namespace protocol {
 namespace {
-constexpr char kDigits[] = "0123456789ABCDEF";
-
 int digitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -24,7 +22,7 @@ std::string hexDigits(std::int32_t n)
 {
     std::string text;
     while (n > 0) {
-        text.insert(text.begin(), kDigits[n % 16]);
+        text.insert(text.begin(), kHexDigits[n % 16]);
         n /= 16;
     }
     return text;
@@ -42,8 +40,8 @@ void appendHexBytes(std::string &out, const std::uint8_t *bytes, std::size_t cou
     out.resize(start + 2 * count);
     char *p = out.data() + start;
     for (std::size_t i = 0; i < count; ++i) {
-        *p++ = kDigits[bytes[i] >> 4];
-        *p++ = kDigits[bytes[i] & 0x0F];
+        *p++ = kHexDigits[bytes[i] >> 4];
+        *p++ = kHexDigits[bytes[i] & 0x0F];
     }
 }
 

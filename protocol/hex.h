@@ -5,6 +5,7 @@
 // Hexadecimal text as the tool shows it: uppercase digits, two per byte, no separators.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,20 @@
 #include <vector>
 
 namespace protocol {
+
+// The sixteen digits in value order.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The value of each uppercase hex digit, indexed by the character's byte; -1
+// for any other character.
+inline constexpr std::array<std::int16_t, 256> kUpperHexValue = [] {
+    std::array<std::int16_t, 256> t{};
+    for (auto &v : t)
+        v = -1;
+    for (int i = 0; i < 16; ++i)
+        t[static_cast<unsigned char>(kHexDigits[i])] = static_cast<std::int16_t>(i);
+    return t;
+}();
 
 // Uppercase hex digits of a positive value, no leading zeros; "" for zero and negatives.
 std::string hexDigits(std::int32_t n);

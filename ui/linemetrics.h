@@ -21,19 +21,13 @@
 #include <array>
 #include <cstdint>
 
+#include "protocol/hex.h"
+
 namespace ui {
 
-inline constexpr char kHexDigits[] = "0123456789ABCDEF";
-
+using protocol::kHexDigits;
 // The digit's value for each byte, -1 for anything else.
-inline constexpr std::array<std::int16_t, 256> kHexIndex = [] {
-    std::array<std::int16_t, 256> t{};
-    for (auto &v : t)
-        v = -1;
-    for (int i = 0; i < 16; ++i)
-        t[static_cast<unsigned char>(kHexDigits[i])] = static_cast<std::int16_t>(i);
-    return t;
-}();
+inline constexpr const auto &kHexIndex = protocol::kUpperHexValue;
 
 struct LineMetrics {
     // [letters present][digit][next digit]: advance of a digit followed by

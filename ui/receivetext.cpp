@@ -7,20 +7,13 @@
 #include <algorithm>
 #include <array>
 
+#include "protocol/hex.h"
+
 namespace ui {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-// The value of an uppercase hex digit, -1 for any other character.
-constexpr std::array<short, 256> kUpperHex = [] {
-    std::array<short, 256> t{};
-    for (auto &v : t)
-        v = -1;
-    for (int i = 0; i < 16; ++i)
-        t[static_cast<unsigned char>(kDigits[i])] = static_cast<short>(i);
-    return t;
-}();
+using protocol::kHexDigits;
+constexpr const auto &kUpperHex = protocol::kUpperHexValue;
 
 bool allUpperHex(QByteArrayView characters)
 {
@@ -39,7 +32,7 @@ unsigned char ReceiveText::Snapshot::Content::at(qsizetype index) const
         return store->at(index);
     const qsizetype byte = index >> 1;
     const int value = byte < store->size() ? store->at(byte) : pending << 4;
-    return static_cast<unsigned char>(kDigits[(index & 1) ? value & 15 : value >> 4]);
+    return static_cast<unsigned char>(kHexDigits[(index & 1) ? value & 15 : value >> 4]);
 }
 
 void ReceiveText::Snapshot::Content::render(qsizetype start, qsizetype length, char *out) const
@@ -58,8 +51,8 @@ void ReceiveText::Snapshot::Content::render(qsizetype start, qsizetype length, c
         store->read(at / 2, take, bytes);
         for (qsizetype i = 0; i < take; ++i) {
             const auto b = static_cast<unsigned char>(bytes[i]);
-            *out++ = kDigits[b >> 4];
-            *out++ = kDigits[b & 15];
+            *out++ = kHexDigits[b >> 4];
+            *out++ = kHexDigits[b & 15];
         }
         at += 2 * take;
     }
@@ -96,8 +89,8 @@ void ReceiveText::appendBytes(QByteArrayView bytes)
     QByteArray digits(2 * bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        digits[2 * i] = kDigits[b >> 4];
-        digits[2 * i + 1] = kDigits[b & 15];
+        digits[2 * i] = kHexDigits[b >> 4];
+        digits[2 * i + 1] = kHexDigits[b & 15];
     }
     append(digits);
 }
