@@ -154,7 +154,7 @@ void MainWindow::Com_Open_Click()
 
 void MainWindow::Com_Close_Click()
 {
-    m_controls.Frm_Cmd_02->setVisible(false);
+    hideCommandFrame(m_controls);
     if (m_comm.portOpen())
         m_comm.closePort();
     Comm_Close();
@@ -170,7 +170,7 @@ void MainWindow::MSComm1_PortLost(int errorNumber)
     m_prompter->cancelQuestion();
     if (m_composing)
         showSendText();
-    m_controls.Frm_Cmd_02->setVisible(false);
+    hideCommandFrame(m_controls);
     Comm_Close();
     m_prompter->serialError(this, texts::serialErrorMessage(errorNumber));
 }
