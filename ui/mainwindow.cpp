@@ -30,6 +30,7 @@
 #include "ui/receivebox.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"
+#include "ui/windowaccessible.h"
 
 namespace ui {
 
@@ -39,6 +40,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
       m_endProgram([] { QCoreApplication::exit(0); })
 {
     setObjectName(QStringLiteral("main"));
+    installWindowAccessibility();
     setWindowTitle(texts::kWindowTitle);
     // The application's icon, where the program has set one, is the window's
     // already; the icon is decoded once.

@@ -26,6 +26,7 @@
 #include "ui/portlist.h"
 #include "ui/receivebox.h"
 #include "ui/textbox.h"
+#include "ui/windowaccessible.h"
 
 namespace ui {
 namespace {
@@ -117,6 +118,7 @@ void MainWindow::buildRows(bool commandContents)
         // The font before any text, so the text is laid out once.
         applyAppearance(w, row);
         setInitialContent(w, row);
+        nameForAssistiveTools(w, row);
         w->setEnabled(row.enabled);
         w->setVisible(row.visible);
         if (row.kind == Kind::Frame)
