@@ -93,8 +93,12 @@ void applyAppearance(QWidget *control, const ControlRow &row)
     }
     if (auto *button = qobject_cast<PictureButton *>(control))
         button->setPicture(artwork::exitDoorPicture());
-    if (auto *label = qobject_cast<QLabel *>(control))
+    if (auto *label = qobject_cast<QLabel *>(control)) {
         label->setAutoFillBackground(false);
+        // The caption from the label's top edge, as the design places it a
+        // little below its field's top; QLabel would centre it.
+        label->setAlignment((row.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    }
     if (row.kind == Kind::Frame) {
         // A frame's caption sits on its border, as the design draws it.
         control->setStyleSheet(QStringLiteral(

@@ -115,11 +115,21 @@ void MainWindow::refreshPortTooltips()
     QComboBox *list = m_controls.Combo_CKH;
     const QList<QSerialPortInfo> adapters = QSerialPortInfo::availablePorts();
     const QString openDevice = m_comm.portOpen() ? m_comm.deviceName() : QString();
+    // Bold over the list's own font: only the weight is set.
+    QFont presentFont;
+    presentFont.setBold(true);
+    const auto isPresent = [](serial::PortState state) {
+        return state == serial::PortState::Present || state == serial::PortState::InUseHere
+            || state == serial::PortState::NoPermission;
+    };
     for (int i = 0; i < list->count(); ++i) {
         // The mapping opening uses, asked again: links come and go.
         const serial::PortReport report =
             serial::reportPort(m_comm.targetForPort(i + serial::kFirstPort), openDevice, adapters);
         list->setItemData(i, texts::portTooltip(report), Qt::ToolTipRole);
+        // A device there now stands out among the 128 entries.
+        list->setItemData(i, isPresent(report.state) ? QVariant(presentFont) : QVariant(),
+                          Qt::FontRole);
     }
 }
 
