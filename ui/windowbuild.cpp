@@ -25,6 +25,7 @@
 #include "ui/picturebutton.h"
 #include "ui/portlist.h"
 #include "ui/receivebox.h"
+#include "ui/spinnerbar.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
 
@@ -52,13 +53,8 @@ QWidget *createControl(Kind kind, QWidget *container)
         return new ReceiveBox(container);
     case Kind::OptionButton:
         return new OptionButton(container);
-    case Kind::VScrollBar: {
-        auto *bar = new QScrollBar(Qt::Vertical, container);
-        bar->setSingleStep(1);
-        bar->setPageStep(1);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        return bar;
-    }
+    case Kind::VScrollBar:
+        return new SpinnerBar(container);
     }
     return nullptr;
 }

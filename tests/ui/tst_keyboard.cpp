@@ -124,6 +124,8 @@ private slots:
     void stateChangeNeverFocusesExit_data();
     void stateChangeNeverFocusesExit();
     void spaceTwiceOpensAndClosesOnly();
+    void focusedScrollBarShowsIt_data();
+    void focusedScrollBarShowsIt();
 };
 
 void TestKeyboard::tabVisitsEveryControlOnce_data()
@@ -310,6 +312,36 @@ void TestKeyboard::spaceTwiceOpensAndClosesOnly()
     QCOMPARE(QApplication::focusWidget(), f.c().Com_Open);
     QCOMPARE(ended, 0);
     QVERIFY(f.window->isVisible());
+}
+
+void TestKeyboard::focusedScrollBarShowsIt_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::newRow("VScroll_01") << "VScroll_01";
+    QTest::newRow("VScroll_02") << "VScroll_02";
+    for (int k = 1; k <= 15; ++k)
+        QTest::addRow("VS_ID(%d)", k) << QString("VS_ID(%1)").arg(k);
+}
+
+// Tab onto a spinner changes its pixels; Tab off it gives them back.
+void TestKeyboard::focusedScrollBarShowsIt()
+{
+    QFETCH(QString, bar);
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY(f.open());
+    auto *control = f.window->findChild<QScrollBar *>(bar);
+    QVERIFY(control);
+    const QImage before = control->grab().toImage();
+    // Reached by Tab from the control before it in the chain.
+    QWidget *previous = control->previousInFocusChain();
+    previous->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(previous, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QVERIFY2(control->grab().toImage() != before, "focus shows on the bar");
+    QTest::keyClick(control, Qt::Key_Tab);
+    QTRY_VERIFY(!control->hasFocus());
+    QCOMPARE(control->grab().toImage(), before);
 }
 
 QTEST_MAIN(TestKeyboard)
