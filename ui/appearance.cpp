@@ -79,7 +79,9 @@ void applyAppearance(QWidget *control, const ControlRow &row)
 {
     // Every control gets its font explicitly: a frame's style sheet would
     // otherwise cut its contents off from the window's font.
-    control->setFont(songFont(row.font));
+    control->setFont(row.kind == Kind::OptionButton
+                         ? fitToHalfWidth(songFont(row.font), {row.caption})
+                         : songFont(row.font));
     // Made per control: a cursor is a GUI object and must not outlive the
     // application, as one with static storage would.
     if (showsHand(row.kind))

@@ -28,6 +28,7 @@
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
 #include "ui/receivebox.h"
+#include "ui/songface.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
@@ -104,6 +105,15 @@ void MainWindow::load()
         c.Combo_BTL->addItem(QString::number(rate));
     c.Combo_SJW->addItem(QStringLiteral("8"));
     c.Combo_TZW->addItem(QStringLiteral("1"));
+    // Each list's entries whole in a face wider than the design's.
+    for (QComboBox *list : c.settingsLists()) {
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
+        const QFont fitted = fitToHalfWidth(list->font(), entries);
+        if (fitted != list->font())
+            list->setFont(fitted);
+    }
     c.Combo_CKH->setCurrentIndex(c.Combo_CKH->findText(QStringLiteral("COM1")));
     c.Combo_BTL->setCurrentIndex(c.Combo_BTL->findText(QStringLiteral("9600")));
     c.Combo_SJW->setCurrentIndex(c.Combo_SJW->findText(QStringLiteral("8")));
