@@ -151,6 +151,15 @@ void MainWindow::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(where->availableGeometry().center());
     move(frame.topLeft());
+    m_centreOnceFramed = frameGeometry().size() == size();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The manager moves the window as it frames it: the frame is known now.
+    if (m_centreOnceFramed && isVisible() && frameGeometry().size() != size())
+        centreOnScreen();
 }
 
 void MainWindow::setPortStateText(const QString &text)
