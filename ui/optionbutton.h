@@ -20,8 +20,6 @@ public:
     explicit OptionButton(QWidget *parent = nullptr);
 
 protected:
-    // The whole rectangle selects, not only the indicator and caption.
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
