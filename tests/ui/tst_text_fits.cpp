@@ -193,7 +193,7 @@ QString runWithArphicHidden()
                 {QStringLiteral("%1:installed faces").arg(QTest::currentTestFunction())});
     if (!child.waitForFinished(60000))
         return QStringLiteral("the child did not finish");
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    QString output = QString::fromLocal8Bit(child.readAll());
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return output;
     if (!output.contains(QLatin1String("face: ")) || output.contains(QLatin1String("face: AR PL")))
