@@ -79,7 +79,9 @@ void applyAppearance(QWidget *control, const ControlRow &row)
 {
     // Every control gets its font explicitly: a frame's style sheet would
     // otherwise cut its contents off from the window's font.
-    control->setFont(songFont(row.font));
+    control->setFont(row.kind == Kind::OptionButton
+                         ? fitToHalfWidth(songFont(row.font), {row.caption})
+                         : songFont(row.font));
     // Made per control: a cursor is a GUI object and must not outlive the
     // application, as one with static storage would.
     if (showsHand(row.kind))
@@ -93,8 +95,12 @@ void applyAppearance(QWidget *control, const ControlRow &row)
     }
     if (auto *button = qobject_cast<PictureButton *>(control))
         button->setPicture(artwork::exitDoorPicture());
-    if (auto *label = qobject_cast<QLabel *>(control))
+    if (auto *label = qobject_cast<QLabel *>(control)) {
         label->setAutoFillBackground(false);
+        // The caption from the label's top edge, as the design places it a
+        // little below its field's top; QLabel would centre it.
+        label->setAlignment((row.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    }
     if (row.kind == Kind::Frame) {
         // A frame's caption sits on its border, as the design draws it.
         control->setStyleSheet(QStringLiteral(

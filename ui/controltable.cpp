@@ -20,16 +20,19 @@ std::vector<ControlRow> buildTable()
     const QString commands = QStringLiteral("Frm_Cmd_02");
 
     const F song = F::Song10_5;
+    // The up arrow takes one off, the down arrow adds one.
+    const QString spinnerHelp = QStringLiteral("上箭头减一，下箭头加一");
+    const auto digitName = [](int k) { return QStringLiteral("设备ID 第%1位").arg(k); };
     const QColor red(255, 0, 0);
     std::vector<ControlRow> t = {
         {settings, K::Frame, window, settings, 240, 360, 9855, 1575, 0},
-        {"Label9", K::Label, settings, "串口号", 120, 540, 975, 375, 8},
+        R{"Label9", K::Label, settings, "串口号", 120, 540, 975, 375, 8}.naming("Combo_CKH"),
         R{"Combo_CKH", K::PortList, settings, "", 720, 480, 975, 330, 4}.withFont(song),
-        {"Label10", K::Label, settings, "波特率", 1800, 540, 975, 375, 7},
+        R{"Label10", K::Label, settings, "波特率", 1800, 540, 975, 375, 7}.naming("Combo_BTL"),
         R{"Combo_BTL", K::DropDownList, settings, "", 2400, 480, 1335, 330, 3}.withFont(song),
-        {"Label11", K::Label, settings, "数据位", 3840, 540, 975, 375, 6},
+        R{"Label11", K::Label, settings, "数据位", 3840, 540, 975, 375, 6}.naming("Combo_SJW"),
         R{"Combo_SJW", K::DropDownList, settings, "", 4440, 480, 615, 330, 2}.withFont(song),
-        {"Label12", K::Label, settings, "停止位", 5160, 540, 975, 375, 5},
+        R{"Label12", K::Label, settings, "停止位", 5160, 540, 975, 375, 5}.naming("Combo_TZW"),
         R{"Combo_TZW", K::DropDownList, settings, "", 5880, 480, 615, 330, 1}.withFont(song),
         R{"Label8", K::Label, settings, "端口已关闭！", 3840, 1080, 1260, 210, 13}
             .withFont(song)
@@ -46,12 +49,18 @@ std::vector<ControlRow> buildTable()
         {"Frame1", K::Frame, commands, "设备地址", 120, 360, 2295, 975, 25},
         R{"Txt_Adr_01", K::TextBox, "Frame1", "001", 120, 360, 615, 375, 27}
             .withFont(F::Song12Bold)
-            .centred(),
-        R{"VScroll_01", K::VScrollBar, "Frame1", "", 720, 360, 375, 375, 26}.range(1, 254, 1),
+            .centred()
+            .spoken("当前设备地址", "命令发往的设备地址"),
+        R{"VScroll_01", K::VScrollBar, "Frame1", "", 720, 360, 375, 375, 26}
+            .range(1, 254, 1)
+            .spoken("当前设备地址 微调", spinnerHelp),
         R{"Txt_Adr_02", K::TextBox, "Frame1", "002", 1200, 360, 615, 375, 28}
             .withFont(F::Song12Bold)
-            .centred(),
-        R{"VScroll_02", K::VScrollBar, "Frame1", "", 1800, 360, 375, 375, 29}.range(1, 254, 1),
+            .centred()
+            .spoken("新设备地址", "设置设备地址时写入的地址"),
+        R{"VScroll_02", K::VScrollBar, "Frame1", "", 1800, 360, 375, 375, 29}
+            .range(1, 254, 1)
+            .spoken("新设备地址 微调", spinnerHelp),
         {"Frame3", K::Frame, commands, "设备波特率选择", 2520, 360, 7335, 975, 61},
     };
 
@@ -86,10 +95,12 @@ std::vector<ControlRow> buildTable()
         t.push_back(R{indexedName("Txt_ID", k), K::TextBox, "Frame2", "1", idColumns[k - 1], 240,
                       550, 375, 29 + 2 * k}
                         .withFont(F::Song12Bold)
-                        .centred());
+                        .centred()
+                        .spoken(digitName(k)));
         t.push_back(R{indexedName("VS_ID", k), K::VScrollBar, "Frame2", "", idColumns[k - 1], 600,
                       550, 375, 30 + 2 * k}
-                        .range(0, 9, 1));
+                        .range(0, 9, 1)
+                        .spoken(digitName(k) + QStringLiteral(" 微调"), spinnerHelp));
     }
 
     struct Button {

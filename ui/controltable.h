@@ -51,6 +51,10 @@ struct ControlRow {
     bool visible = true;
     bool checked = false; // option buttons only
     QString names = {};   // labels only: the control it names for assistive tools
+    // What assistive tools say the control is, and more about it, where
+    // its caption or its label does not say it: empty for those. A frame
+    // is spoken by its own caption.
+    QString spokenName = {}, spokenDescription = {};
     // Scroll bars only.
     int minimum = 0, maximum = 0, value = 0;
 
@@ -87,6 +91,12 @@ struct ControlRow {
     ControlRow naming(QString control) &&
     {
         names = std::move(control);
+        return std::move(*this);
+    }
+    ControlRow spoken(QString name, QString description = {}) &&
+    {
+        spokenName = std::move(name);
+        spokenDescription = std::move(description);
         return std::move(*this);
     }
     ControlRow range(int low, int high, int start) &&

@@ -9,7 +9,10 @@
 
 namespace ui {
 
-DropDownList::DropDownList(QWidget *parent) : QComboBox(parent) {}
+DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
+{
+    setMaxVisibleItems(kVisibleRows);
+}
 
 void DropDownList::changeEvent(QEvent *event)
 {

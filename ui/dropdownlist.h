@@ -14,6 +14,9 @@ class DropDownList : public QComboBox
 {
     Q_OBJECT
 public:
+    // Rows the list shows at once when it drops down.
+    static constexpr int kVisibleRows = 8;
+
     explicit DropDownList(QWidget *parent);
     void showPopup() override;
 

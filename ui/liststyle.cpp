@@ -29,6 +29,14 @@ QRect ListStyle::subControlRect(ComplexControl control, const QStyleOptionComple
     return visualRect(option->direction, option->rect, r);
 }
 
+int ListStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                         QStyleHintReturn *returnData) const
+{
+    if (hint == SH_ComboBox_Popup)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 QComboBox *withListStyle(QComboBox *list)
 {
     auto *style = new ListStyle;

@@ -24,6 +24,10 @@ public:
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
                          SubControl subControl, const QWidget *widget) const override;
+    // The list drops down below its box, its visible rows as many as the
+    // list allows, not as a menu over it the height of the screen.
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override;
 };
 
 // Gives the list a ListStyle of its own, deleted with it; returns the list.

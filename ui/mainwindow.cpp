@@ -28,8 +28,10 @@
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
 #include "ui/receivebox.h"
+#include "ui/songface.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"
+#include "ui/windowaccessible.h"
 
 namespace ui {
 
@@ -39,6 +41,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
       m_endProgram([] { QCoreApplication::exit(0); })
 {
     setObjectName(QStringLiteral("main"));
+    installWindowAccessibility();
     setWindowTitle(texts::kWindowTitle);
     // The application's icon, where the program has set one, is the window's
     // already; the icon is decoded once.
@@ -102,6 +105,15 @@ void MainWindow::load()
         c.Combo_BTL->addItem(QString::number(rate));
     c.Combo_SJW->addItem(QStringLiteral("8"));
     c.Combo_TZW->addItem(QStringLiteral("1"));
+    // Each list's entries whole in a face wider than the design's.
+    for (QComboBox *list : c.settingsLists()) {
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
+        const QFont fitted = fitToHalfWidth(list->font(), entries);
+        if (fitted != list->font())
+            list->setFont(fitted);
+    }
     c.Combo_CKH->setCurrentIndex(c.Combo_CKH->findText(QStringLiteral("COM1")));
     c.Combo_BTL->setCurrentIndex(c.Combo_BTL->findText(QStringLiteral("9600")));
     c.Combo_SJW->setCurrentIndex(c.Combo_SJW->findText(QStringLiteral("8")));
@@ -113,11 +125,21 @@ void MainWindow::refreshPortTooltips()
     QComboBox *list = m_controls.Combo_CKH;
     const QList<QSerialPortInfo> adapters = QSerialPortInfo::availablePorts();
     const QString openDevice = m_comm.portOpen() ? m_comm.deviceName() : QString();
+    // Bold over the list's own font: only the weight is set.
+    QFont presentFont;
+    presentFont.setBold(true);
+    const auto isPresent = [](serial::PortState state) {
+        return state == serial::PortState::Present || state == serial::PortState::InUseHere
+            || state == serial::PortState::NoPermission;
+    };
     for (int i = 0; i < list->count(); ++i) {
         // The mapping opening uses, asked again: links come and go.
         const serial::PortReport report =
             serial::reportPort(m_comm.targetForPort(i + serial::kFirstPort), openDevice, adapters);
         list->setItemData(i, texts::portTooltip(report), Qt::ToolTipRole);
+        // A device there now stands out among the 128 entries.
+        list->setItemData(i, isPresent(report.state) ? QVariant(presentFont) : QVariant(),
+                          Qt::FontRole);
     }
 }
 
@@ -129,6 +151,15 @@ void MainWindow::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(where->availableGeometry().center());
     move(frame.topLeft());
+    m_centreOnceFramed = frameGeometry().size() == size();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The manager moves the window as it frames it: the frame is known now.
+    if (m_centreOnceFramed && isVisible() && frameGeometry().size() != size())
+        centreOnScreen();
 }
 
 void MainWindow::setPortStateText(const QString &text)
@@ -154,7 +185,7 @@ void MainWindow::Com_Open_Click()
 
 void MainWindow::Com_Close_Click()
 {
-    m_controls.Frm_Cmd_02->setVisible(false);
+    hideCommandFrame(m_controls);
     if (m_comm.portOpen())
         m_comm.closePort();
     Comm_Close();
@@ -170,7 +201,7 @@ void MainWindow::MSComm1_PortLost(int errorNumber)
     m_prompter->cancelQuestion();
     if (m_composing)
         showSendText();
-    m_controls.Frm_Cmd_02->setVisible(false);
+    hideCommandFrame(m_controls);
     Comm_Close();
     m_prompter->serialError(this, texts::serialErrorMessage(errorNumber));
 }

@@ -65,7 +65,9 @@ public:
     // send text. j = -1 covers nothing.
     void crc16(const protocol::Bytes &cmdstring, std::int16_t j);
 
-    // Places the window in the middle of its screen's free area.
+    // Places the window in the middle of its screen's free area, by its
+    // frame: again once a window manager has framed it, since the frame is
+    // not known before.
     void centreOnScreen();
 
     // Shows the port state text, sized to fit.
@@ -90,6 +92,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -150,6 +153,7 @@ private:
     // (place in the chain, tab place) of every control that takes focus.
     std::vector<std::pair<std::pair<int, int>, QWidget *>> m_tabStops;
     bool m_commandControlsBuilt = false;
+    bool m_centreOnceFramed = false;
     QString m_sendText;
     bool m_composing = false;
 };

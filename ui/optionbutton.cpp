@@ -6,12 +6,35 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <algorithm>
 
 namespace ui {
+namespace {
+
+// The option's whole rectangle is where a click selects it, as on the
+// classic desktop, and what assistive tools are told it covers; the common
+// style takes only its indicator and caption.
+class WholeRectangleStyle : public QProxyStyle
+{
+public:
+    QRect subElementRect(SubElement element, const QStyleOption *option,
+                         const QWidget *widget) const override
+    {
+        if (element == SE_RadioButtonClickRect)
+            return option->rect;
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+} // namespace
 
 OptionButton::OptionButton(QWidget *parent) : QRadioButton(parent)
 {
+    auto *style = new WholeRectangleStyle;
+    style->setParent(this);
+    setStyle(style);
     setFocusPolicy(Qt::ClickFocus);
     // Selection changes by click, by key or from code alike.
     connect(this, &QAbstractButton::toggled, this, &OptionButton::placeTabStop);

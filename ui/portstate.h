@@ -33,8 +33,14 @@ struct PortControls {
     }
 };
 
+// Where focus goes: a state change that disables or hides the control with
+// the focus puts it on the port button it enables (关闭端口 on opening,
+// 打开端口 on closing), never on 退出. Focus anywhere else stays.
+
 // Enables or disables the four settings lists, in their order.
 void setSettingsListsEnabled(const PortControls &c, bool enabled);
+// Hides the command frame.
+void hideCommandFrame(const PortControls &c);
 // Shows the port state text, sized to fit.
 void setPortStateText(const PortControls &c, const QString &text);
 // Lists enabled, "端口已关闭！", Com_Open enabled, Com_Close disabled; the

@@ -55,7 +55,7 @@ void Comm_Open(const ui::PortControls &c, serial::SerialControl &comm, ui::Promp
     if (const int error = comm.openPort(); error != serial::err::kNone) {
         prompter.serialError(window, ui::texts::serialErrorMessage(error));
         ui::showClosedState(c);
-        c.Frm_Cmd_02->setVisible(false);
+        ui::hideCommandFrame(c);
         return;
     }
     ui::showOpenState(c);

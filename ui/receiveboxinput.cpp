@@ -94,10 +94,17 @@ bool ReceiveBox::event(QEvent *event)
 void ReceiveBox::keyPressEvent(QKeyEvent *event)
 {
     // Read-only: typing, paste, cut, delete and backspace do nothing here.
-    if (actOnKey(event))
-        event->accept();
-    else
+    const qsizetype start = selectionStart();
+    const qsizetype length = selectionLength();
+    if (!actOnKey(event)) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // A selection made by keys is the primary selection too, as one made
+    // with the mouse is (and as a line edit's is).
+    if (start != selectionStart() || length != selectionLength())
+        copyToSelectionClipboard();
 }
 
 bool ReceiveBox::actOnKey(QKeyEvent *event)

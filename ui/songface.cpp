@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -69,6 +70,23 @@ QString songFace()
 {
     return chooseSongFace(QFontDatabase::families(),
                           QFontDatabase::families(QFontDatabase::SimplifiedChinese));
+}
+
+QFont fitToHalfWidth(QFont font, const QStringList &texts)
+{
+    const QFontMetricsF metrics(font);
+    const qreal halfWidth = metrics.horizontalAdvance(QChar(0x4E00)) / 2; // 一
+    qreal ratio = 1;
+    for (const QString &text : texts) {
+        const qreal advance = metrics.horizontalAdvance(text);
+        if (advance > 0)
+            ratio = std::min(ratio, halfWidth * static_cast<qreal>(text.size()) / advance);
+    }
+    // A face that is half-width already measures a hair off at some sizes.
+    if (ratio >= 0.99)
+        return font;
+    font.setStretch(std::max(int(QFont::UltraCondensed), static_cast<int>(ratio * 100)));
+    return font;
 }
 
 void installSongFace()

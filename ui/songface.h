@@ -5,6 +5,7 @@
 // Which installed face draws 宋体, the face the window is designed in.
 #pragma once
 
+#include <QFont>
 #include <QStringList>
 
 namespace ui {
@@ -23,6 +24,12 @@ QString chooseSongFace(const QStringList &families, const QStringList &chineseFa
 
 // chooseSongFace() over the fonts installed on this system.
 QString songFace();
+
+// The window's Latin letters and digits were drawn half as wide as a Chinese
+// character. In a face whose Latin is wider (Noto Serif CJK and most
+// fallbacks), font narrowed by a horizontal stretch until each of texts is
+// no wider than that; font itself where they all are (the Arphic faces).
+QFont fitToHalfWidth(QFont font, const QStringList &texts);
 
 // Maps 宋体 to songFace() for every font resolved from now on. Once per
 // process, before the window is built.

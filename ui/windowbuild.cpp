@@ -25,7 +25,9 @@
 #include "ui/picturebutton.h"
 #include "ui/portlist.h"
 #include "ui/receivebox.h"
+#include "ui/spinnerbar.h"
 #include "ui/textbox.h"
+#include "ui/windowaccessible.h"
 
 namespace ui {
 namespace {
@@ -51,13 +53,8 @@ QWidget *createControl(Kind kind, QWidget *container)
         return new ReceiveBox(container);
     case Kind::OptionButton:
         return new OptionButton(container);
-    case Kind::VScrollBar: {
-        auto *bar = new QScrollBar(Qt::Vertical, container);
-        bar->setSingleStep(1);
-        bar->setPageStep(1);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        return bar;
-    }
+    case Kind::VScrollBar:
+        return new SpinnerBar(container);
     }
     return nullptr;
 }
@@ -117,6 +114,7 @@ void MainWindow::buildRows(bool commandContents)
         // The font before any text, so the text is laid out once.
         applyAppearance(w, row);
         setInitialContent(w, row);
+        nameForAssistiveTools(w, row);
         w->setEnabled(row.enabled);
         w->setVisible(row.visible);
         if (row.kind == Kind::Frame)

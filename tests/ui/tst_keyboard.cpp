@@ -121,6 +121,11 @@ private slots:
     void arrowsMoveTheSelection_data();
     void arrowsMoveTheSelection();
     void optionPressedButNotSelectedIsNoTrap();
+    void stateChangeNeverFocusesExit_data();
+    void stateChangeNeverFocusesExit();
+    void spaceTwiceOpensAndClosesOnly();
+    void focusedScrollBarShowsIt_data();
+    void focusedScrollBarShowsIt();
 };
 
 void TestKeyboard::tabVisitsEveryControlOnce_data()
@@ -225,6 +230,118 @@ void TestKeyboard::optionPressedButNotSelectedIsNoTrap()
     QStringList expected = walkFrom(order, "V2_Cmd(3)", false);
     expected.prepend("Txt_Opt(0)");
     QCOMPARE(pressTab(*f.window, expected.size(), false), expected);
+}
+
+// A state change that disables or hides the control with the focus puts the
+// focus on the port button it enables; focus elsewhere stays where it was.
+void TestKeyboard::stateChangeNeverFocusesExit_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("expected");
+    const QStringList kept = {"Comm_Exit", "Txt_Send", "Rev_Data"};
+    struct Change {
+        const char *name;
+        bool fromOpen;
+        const char *enabledButton;
+    };
+    const Change changes[] = {{"open", false, "Com_Close"},
+                              {"open error", false, "Com_Open"},
+                              {"close", true, "Com_Open"},
+                              {"lost port", true, "Com_Open"}};
+    for (const Change &change : changes) {
+        for (const QString &start : designOrder(change.fromOpen, "Txt_Opt(3)"))
+            QTest::addRow("%s, from %s", change.name, qPrintable(start))
+                << QString(change.name) << start
+                << (kept.contains(start) ? start : QString(change.enabledButton));
+    }
+}
+
+void TestKeyboard::stateChangeNeverFocusesExit()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, start);
+    QFETCH(QString, expected);
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    if (change == "open error")
+        f.links.link(1, "/dev/alarm-tester-no-such-tty");
+    const bool startsOpen = change == "close" || change == "lost port";
+    if (startsOpen)
+        QVERIFY(f.open());
+    auto *control = f.window->findChild<QWidget *>(start);
+    QVERIFY(control);
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+
+    // Each change as the operator makes it: the focused port button by Space,
+    // the other by a click that does not move the focus.
+    QPushButton *button = startsOpen ? f.c().Com_Close : f.c().Com_Open;
+    if (change == "lost port")
+        f.pty.hangUp();
+    else if (control == button)
+        QTest::keyClick(button, Qt::Key_Space);
+    else
+        button->click();
+    if (change == "lost port")
+        QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 2000);
+    QCOMPARE(f.window->MSComm1().portOpen(), change == "open");
+    QCOMPARE(f.log.errors.size(), change == "open error" || change == "lost port" ? 1 : 0);
+
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), expected);
+    if (start != "Comm_Exit")
+        QVERIFY(focused != f.c().Comm_Exit);
+}
+
+void TestKeyboard::spaceTwiceOpensAndClosesOnly()
+{
+    WindowFixture f;
+    int ended = 0;
+    f.window->setEndProgram([&ended] { ++ended; });
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    // Tab ×4 from the stop bits, as the operator reaches 打开端口.
+    pressTab(*f.window, 4, false);
+    QCOMPARE(QApplication::focusWidget(), f.c().Com_Open);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(f.window->MSComm1().portOpen());
+    QCOMPARE(QApplication::focusWidget(), f.c().Com_Close);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!f.window->MSComm1().portOpen());
+    QCOMPARE(QApplication::focusWidget(), f.c().Com_Open);
+    QCOMPARE(ended, 0);
+    QVERIFY(f.window->isVisible());
+}
+
+void TestKeyboard::focusedScrollBarShowsIt_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::newRow("VScroll_01") << "VScroll_01";
+    QTest::newRow("VScroll_02") << "VScroll_02";
+    for (int k = 1; k <= 15; ++k)
+        QTest::addRow("VS_ID(%d)", k) << QString("VS_ID(%1)").arg(k);
+}
+
+// Tab onto a spinner changes its pixels; Tab off it gives them back.
+void TestKeyboard::focusedScrollBarShowsIt()
+{
+    QFETCH(QString, bar);
+    WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY(f.open());
+    auto *control = f.window->findChild<QScrollBar *>(bar);
+    QVERIFY(control);
+    const QImage before = control->grab().toImage();
+    // Reached by Tab from the control before it in the chain.
+    QWidget *previous = control->previousInFocusChain();
+    previous->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(previous, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QVERIFY2(control->grab().toImage() != before, "focus shows on the bar");
+    QTest::keyClick(control, Qt::Key_Tab);
+    QTRY_VERIFY(!control->hasFocus());
+    QCOMPARE(control->grab().toImage(), before);
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -135,6 +135,8 @@ private slots:
     void dragAndDoubleClickSelect();
     void selectAllAndCopy_data();
     void selectAllAndCopy();
+    void keysSetThePrimarySelection_data();
+    void keysSetThePrimarySelection();
     void caretAndViewWhileTextArrives_data();
     void caretAndViewWhileTextArrives();
     void readOnly_data();
@@ -659,6 +661,48 @@ void TestReceiveBox::selectAllAndCopy_data()
         QTest::addRow("three megabytes, %s", way) << qsizetype(3 * 1024 * 1024) << way;
     }
     QTest::newRow("past a line edit's limit, menu") << qsizetype(40000) << "menu";
+}
+
+void TestReceiveBox::keysSetThePrimarySelection_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier);
+    QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier);
+    QTest::newRow("Shift+Left") << int(Qt::Key_Left) << int(Qt::ShiftModifier);
+    QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Shift+Left")
+        << int(Qt::Key_Left) << int(Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// A selection made by keys goes to the X11 primary selection, as the line
+// edit beside the box puts its own there.
+void TestReceiveBox::keysSetThePrimarySelection()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection (run it under X11)");
+    const QByteArray text = hexText(5, 40);
+    m_box->append(text);
+    m_twin->setText(QString::fromLatin1(text));
+    // What each holds selected, and the primary selection, after the key.
+    QStringList seen[2];
+    for (QWidget *w : {static_cast<QWidget *>(m_twin), static_cast<QWidget *>(m_box)}) {
+        activate(w);
+        QTest::keyClick(w, Qt::Key_End);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(w, Qt::Key_Left);
+        QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+        clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+        QTest::keyClick(w, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+        const QString selected = w == m_box ? m_box->selectedText() : m_twin->selectedText();
+        QVERIFY(!selected.isEmpty());
+        QTRY_COMPARE(clipboard->text(QClipboard::Selection), selected);
+        seen[w == m_box] = {selected, clipboard->text(QClipboard::Selection)};
+    }
+    QCOMPARE(seen[1], seen[0]);
 }
 
 void TestReceiveBox::selectAllAndCopy()

@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "recordingprompter.h"
@@ -152,6 +154,53 @@ int inkWidth(const QString &text, const QFont &font)
     return ink.isEmpty() ? 0 : ink.last() - ink.first() + 1;
 }
 
+// The checks that hold in any face run in two rows: in the faces installed,
+// and with the Arphic faces hidden, so that a fallback (Noto Serif CJK SC,
+// with wider Latin letters and digits) draws the window.
+void faceRows()
+{
+    QTest::addColumn<bool>("arphicHidden");
+    QTest::newRow("installed faces") << false;
+    QTest::newRow("Arphic faces hidden") << true;
+}
+
+// Runs the current check's first row again in a child that cannot see the
+// Arphic faces: fontconfig reads its configuration once per process. Empty
+// when the child passed in a face other than Arphic's, else what it said.
+QString runWithArphicHidden()
+{
+    QTemporaryDir dir;
+    QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
+    if (!dir.isValid() || !conf.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write a fonts.conf");
+    conf.write("<?xml version=\"1.0\"?>\n"
+               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n"
+               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "<selectfont><rejectfont><pattern><patelt name=\"family\">"
+               "<string>AR PL SungtiL GB</string></patelt></pattern>"
+               "<glob>*uming*</glob><glob>*gbsn00lp*</glob>"
+               "</rejectfont></selectfont>\n"
+               "</fontconfig>\n");
+    conf.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:installed faces").arg(QTest::currentTestFunction())});
+    if (!child.waitForFinished(60000))
+        return QStringLiteral("the child did not finish");
+    QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return output;
+    if (!output.contains(QLatin1String("face: ")) || output.contains(QLatin1String("face: AR PL")))
+        return QStringLiteral("not drawn in a fallback face:\n") + output;
+    return {};
+}
+
 } // namespace
 
 class TestTextFits : public QObject
@@ -162,7 +211,9 @@ private slots:
     void initTestCase();
     void textFitsItsControl_data();
     void textFitsItsControl();
+    void baudOptionsDoNotTouch_data() { faceRows(); }
     void baudOptionsDoNotTouch();
+    void closedPortListShowsTheWholeEntry_data() { faceRows(); }
     void closedPortListShowsTheWholeEntry();
     void digitsAreCentred_data();
     void digitsAreCentred();
@@ -256,6 +307,13 @@ void TestTextFits::textFitsItsControl()
 
 void TestTextFits::baudOptionsDoNotTouch()
 {
+    QFETCH(bool, arphicHidden);
+    if (arphicHidden) {
+        const QString failure = runWithArphicHidden();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    qInfo("face: %s", qPrintable(QFontInfo(m_window->controls().Txt_Opt[0]->font()).family()));
     // Each option draws its indicator and its caption; the caption is cut
     // off at the option's own edge.
     QList<QRect> drawn;
@@ -264,11 +322,16 @@ void TestTextFits::baudOptionsDoNotTouch()
         QStyle *style = option->style();
         const QRect indicator = style->subElementRect(QStyle::SE_RadioButtonIndicator, &o, option);
         const QRect contents = style->subElementRect(QStyle::SE_RadioButtonContents, &o, option);
-        const QRect caption =
-            style
-                ->itemTextRect(QFontMetrics(option->font()), contents,
-                               Qt::AlignLeft | Qt::AlignVCenter, true, option->text())
-                .intersected(option->rect());
+        const QRect whole =
+            style->itemTextRect(QFontMetrics(option->font()), contents,
+                                Qt::AlignLeft | Qt::AlignVCenter, true, option->text());
+        // Whole inside the option: a caption cut off reads as another rate.
+        QVERIFY2(whole.right() <= option->rect().right(),
+                 qPrintable(QStringLiteral("%1 ends at %2 of %3 px")
+                                .arg(option->text())
+                                .arg(whole.right() + 1)
+                                .arg(option->width())));
+        const QRect caption = whole.intersected(option->rect());
         drawn << (indicator | caption).translated(option->pos());
     }
     for (int i = 0; i < drawn.size(); ++i) {
@@ -283,7 +346,14 @@ void TestTextFits::baudOptionsDoNotTouch()
 
 void TestTextFits::closedPortListShowsTheWholeEntry()
 {
+    QFETCH(bool, arphicHidden);
+    if (arphicHidden) {
+        const QString failure = runWithArphicHidden();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
     QComboBox *list = m_window->controls().Combo_CKH;
+    qInfo("face: %s", qPrintable(QFontInfo(list->font()).family()));
     const QRect area = listLabelArea(list);
     for (int i = 0; i < list->count(); ++i) {
         list->setCurrentIndex(i);

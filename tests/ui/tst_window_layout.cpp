@@ -5,12 +5,14 @@
 // The window as designed: every control's kind, container, caption,
 // rectangle and state at start, the keyboard order, the spinners and the
 // look of the text boxes and labels.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -199,6 +201,10 @@ private slots:
     void addressSpinners();
     void idSpinnersChangeOnlyTheirDigit();
     void baudOptionsAreOneGroup();
+    void captionsBesideTheirFields_data();
+    void captionsBesideTheirFields();
+    void optionSelectsFromItsWholeRectangle_data();
+    void optionSelectsFromItsWholeRectangle();
     void textBoxesAreReadOnly();
     void fontsAndColours();
     void cursorsAndIcon();
@@ -459,6 +465,88 @@ void TestWindowLayout::baudOptionsAreOneGroup()
     QCOMPARE(checked(), QList<int>{3});
     c.Txt_Opt[6]->click();
     QCOMPARE(checked(), QList<int>{6});
+    c.Txt_Opt[3]->click();
+}
+
+void TestWindowLayout::captionsBesideTheirFields_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("数据发送") << "Label1"
+                              << "Txt_Send";
+    QTest::newRow("数据接收") << "Label2"
+                              << "Rev_Data";
+    QTest::newRow("串口号") << "Label9"
+                            << "Combo_CKH";
+    QTest::newRow("波特率") << "Label10"
+                            << "Combo_BTL";
+    QTest::newRow("数据位") << "Label11"
+                            << "Combo_SJW";
+    QTest::newRow("停止位") << "Label12"
+                            << "Combo_TZW";
+}
+
+// A label draws its caption from its top edge, a little below its field's
+// top, so the caption's ink lies within the field's height.
+void TestWindowLayout::captionsBesideTheirFields()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+    auto *caption = m_window->findChild<QLabel *>(label);
+    auto *box = m_window->findChild<QWidget *>(field);
+    QVERIFY(caption && box);
+    const QImage image = caption->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    QVERIFY(top >= 0);
+    const int inkTop = caption->mapTo(m_window.get(), QPoint(0, 0)).y() + int(top / ratio);
+    const int inkBottom = caption->mapTo(m_window.get(), QPoint(0, 0)).y() + int(bottom / ratio);
+    const QRect fieldRect(box->mapTo(m_window.get(), QPoint(0, 0)), box->size());
+    QVERIFY2(inkTop >= fieldRect.top() && inkBottom <= fieldRect.bottom(),
+             qPrintable(QString("caption ink at y %1–%2, field at %3–%4")
+                            .arg(inkTop)
+                            .arg(inkBottom)
+                            .arg(fieldRect.top())
+                            .arg(fieldRect.bottom())));
+    QVERIFY(caption->alignment() & Qt::AlignLeft);
+}
+
+void TestWindowLayout::optionSelectsFromItsWholeRectangle_data()
+{
+    QTest::addColumn<int>("option");
+    for (int k : {0, 4, 7})
+        QTest::addRow("Txt_Opt(%d)", k) << k;
+}
+
+// A click in the blank part right of the caption selects the option, and
+// assistive tools are told the option covers its whole rectangle.
+void TestWindowLayout::optionSelectsFromItsWholeRectangle()
+{
+    QFETCH(int, option);
+    ui::Controls &c = m_window->controls();
+    QRadioButton *button = c.Txt_Opt[option];
+    c.Frm_Cmd_02->show(); // as the open port shows it
+    const auto hidden = qScopeGuard([&c] { c.Frm_Cmd_02->hide(); });
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QRect whole(button->mapToGlobal(QPoint(0, 0)), button->size());
+    for (const QPoint corner :
+         {QPoint(button->width() - 1, button->height() / 2), QPoint(button->width() - 1, 0)}) {
+        c.Txt_Opt[3]->click();
+        QVERIFY(!button->isChecked() || option == 3);
+        QTest::mouseClick(button, Qt::LeftButton, {}, corner);
+        QVERIFY2(button->isChecked(),
+                 qPrintable(QString("(%1, %2)").arg(corner.x()).arg(corner.y())));
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->rect(), whole);
     c.Txt_Opt[3]->click();
 }
 
