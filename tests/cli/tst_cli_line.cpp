@@ -118,8 +118,8 @@ void TestCliLine::sameBytesAsTheWindow()
     // alarm-cli on COM2 of the same link directory.
     testsupport::Pty line;
     QVERIFY(f.links.link(2, line.slavePath()));
-    const CliRun run =
-        runCli(QStringList{"--com", "2", "--address", "37", "--wait", "0"} + command);
+    const CliRun run = runCli(QStringList{"--com", "2", "--address", "37", "--wait", "0"} + command
+                              + QStringList{"--expect", "none"});
     QCOMPARE(run.exitCode, 0);
     const QByteArray fromCli = line.readUntilQuiet();
     QVERIFY2(fromCli == fromWindow, qPrintable(testsupport::difference(fromCli, fromWindow)));
@@ -213,7 +213,7 @@ void TestCliLine::badInputOpensNothing()
     QCOMPARE(pty.readUntilQuiet(50), QByteArray());
 
     // The same line is opened by a good run: the check above can see it.
-    QCOMPARE(runCli({"--com", "1", "--wait", "0", "reset"}).exitCode, 0);
+    QCOMPARE(runCli({"--com", "1", "--wait", "0", "reset", "--expect", "none"}).exitCode, 0);
     QVERIFY(watch.opened());
     QCOMPARE(pty.readUntilQuiet(50), QByteArray::fromHex("A00ACC0A"));
 }

@@ -4,6 +4,7 @@
 
 // alarm-cli's core without a port: which frame each command builds, how
 // scripts and expectations are read, and what is printed.
+#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,23 +30,36 @@ struct Built {
     std::vector<cli::Step> steps;
     std::optional<cli::Message> error;
 };
+void shown(const cli::Plan &plan, Built &built)
+{
+    for (std::size_t k = 0; k < plan.size(); ++k)
+        built.steps.push_back(plan.step(k));
+}
 Built fromArguments(const QStringList &arguments)
 {
     Built built;
     cli::Options options;
     std::vector<cli::CommandText> commands;
     built.error = cli::parseArguments(arguments, options, commands);
+    cli::Planner planner(options.address);
+    for (const cli::CommandText &command : commands) {
+        if (!built.error)
+            built.error = planner.add(command);
+    }
     if (!built.error)
-        built.error = cli::buildSteps(commands, options.address, built.steps);
+        shown(planner.plan(), built);
     return built;
 }
 Built fromScript(const QString &text, int address = 1)
 {
     Built built;
-    std::vector<cli::CommandText> commands;
-    built.error = cli::parseScript(text, commands);
+    QByteArray bytes = text.toUtf8();
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    cli::Planner planner(address);
+    built.error = cli::readScript(in, planner);
     if (!built.error)
-        built.error = cli::buildSteps(commands, address, built.steps);
+        shown(planner.plan(), built);
     return built;
 }
 } // namespace
