@@ -6,6 +6,7 @@
 // tool to open. Logs one decoded line per frame on standard output.
 #include "commandline/commandline.h"
 #include "portlink.h"
+#include "protocol/commands.h"
 #include "pseudoterminal.h"
 #include "simulator.h"
 
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -102,7 +104,35 @@ void addOptions(QCommandLineParser &parser)
          QStringLiteral("Silence that ends a partial frame (default 50)."), QStringLiteral("MS")},
         {QStringLiteral("seed"), QStringLiteral("Seed for the garbage bytes."),
          QStringLiteral("S")},
+        {QStringLiteral("baud"),
+         QStringLiteral("Answer only while the line is at RATE (one of the eight rates); "
+                        "the set-baud command moves it."),
+         QStringLiteral("RATE")},
+        {QStringLiteral("pace"),
+         QStringLiteral("Take and send bytes at the line's rate, one byte time each.")},
     });
+}
+
+// --baud RATE: the unit starts at that rate's code and answers only at the
+// rate of its code.
+bool baudOption(const QCommandLineParser &parser, Setup &setup)
+{
+    if (!parser.isSet(QStringLiteral("baud")))
+        return true;
+    bool ok = false;
+    const int rate = parser.value(QStringLiteral("baud")).toInt(&ok);
+    const auto &rates = protocol::kBaudRates;
+    const auto found = std::find(rates.begin(), rates.end(), rate);
+    if (!ok || found == rates.end()) {
+        std::string known;
+        for (int r : rates)
+            known += (known.empty() ? "" : ", ") + std::to_string(r);
+        std::fprintf(stderr, "alarm-sim: --baud takes one of %s\n", known.c_str());
+        return false;
+    }
+    setup.state.baudCode = static_cast<std::uint8_t>(found - rates.begin());
+    setup.options.holdRate = true;
+    return true;
 }
 
 // The setup the options give; nothing, after saying why, for bad options.
@@ -123,7 +153,10 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
         || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, setup.options.quietMs)
         || !intOption(parser, QStringLiteral("seed"), 0, 1 << 30, seed))
         return std::nullopt;
+    if (!baudOption(parser, setup))
+        return std::nullopt;
     setup.force = parser.isSet(QStringLiteral("force"));
+    setup.options.pace = parser.isSet(QStringLiteral("pace"));
     setup.options.split = parser.isSet(QStringLiteral("split"));
     setup.options.flood = parser.isSet(QStringLiteral("flood"));
     setup.options.seed = static_cast<unsigned>(seed);
