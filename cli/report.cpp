@@ -127,6 +127,8 @@ QString jsonLine(const Step &step, const Outcome &outcome, const std::optional<F
     object.insert(QStringLiteral("address"),
                   step.address ? QJsonValue(*step.address) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("sent"), hex(step.sent));
+    if (step.rate > 0)
+        object.insert(QStringLiteral("baud"), step.rate);
     object.insert(QStringLiteral("received"),
                   outcome.received ? QJsonValue(hex(*outcome.received))
                                    : QJsonValue(QJsonValue::Null));

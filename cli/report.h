@@ -37,7 +37,7 @@ bool met(const Step &step, const Outcome &outcome);
 // "set-address 5: 010800400001059F1B -> 010800400001059F1B"; with no reply
 // the line ends at the arrow, and a dry run leaves the arrow out.
 QString textLine(const Step &step, const Outcome &outcome);
-// {"command":…,"address":…,"sent":…,"received":…,"expect":…,"expected":…,
+// {"command":…,"address":…,"sent":…,"baud":…,"received":…,"expect":…,"expected":…,
 //  "elapsed_ms":…,"matched":…,"error":…}
 QString jsonLine(const Step &step, const Outcome &outcome,
                  const std::optional<Failure> &failure = std::nullopt);

@@ -144,6 +144,7 @@ void Runner::nextStep()
 
 void Runner::send(Step step)
 {
+    step.rate = m_rate;
     m_step = std::move(step);
     m_received.clear();
     m_gathering = true; // a reply can start before the drain is seen

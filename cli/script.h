@@ -121,7 +121,7 @@ struct Step {
     std::optional<protocol::Bytes> expected;
     Expect expect = Expect::Reply;
     Command kind = Command::Mode;
-    int rate = 0; // for a baud directive
+    int rate = 0; // a baud directive's rate; for a frame, the rate it went at
 };
 
 // Whether bytes are a whole frame answering a frame that began with first:
