@@ -421,7 +421,19 @@ void Runner::onPortLost(int errorNumber)
     Failure named = failure;
     if (m_step)
         named.message.line = m_step->line;
-    if (m_gathering && m_step) {
+    if (m_draining && m_step) {
+        // The frame had not left for the line: it is not shown as sent.
+        if (m_options.json) {
+            QJsonObject record;
+            record.insert(QStringLiteral("command"), m_step->command);
+            record.insert(QStringLiteral("unsent"), hex(m_step->sent));
+            record.insert(QStringLiteral("error"), jsonError(named));
+            if (!m_out(jsonText(record))) {
+                stop(kExitOutput);
+                return;
+            }
+        }
+    } else if (m_gathering && m_step) {
         if (!printStep(*m_step, Outcome{m_received, m_clock.elapsed()}, named))
             return;
     } else if (m_options.json && !m_out(jsonLine(named))) {
