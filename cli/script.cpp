@@ -87,6 +87,18 @@ const CommandInfo *findCommand(QStringView name)
     return nullptr;
 }
 
+// Every command and directive is in one of the two tables.
+const CommandInfo &infoFor(Command command)
+{
+    for (const auto *table : {&commandTable(), &directiveTable()}) {
+        for (const CommandInfo &info : *table) {
+            if (info.command == command)
+                return info;
+        }
+    }
+    return commandTable().front();
+}
+
 QString argumentName(Argument argument)
 {
     switch (argument) {
@@ -552,14 +564,7 @@ Step Plan::step(std::size_t index) const
         argument = QString::number(step.rate);
         break;
     }
-    const CommandInfo *info = nullptr;
-    for (const auto *table : {&commandTable(), &directiveTable()}) {
-        for (const CommandInfo &c : *table) {
-            if (c.command == p.command)
-                info = &c;
-        }
-    }
-    step.command = QLatin1String(info->name);
+    step.command = QLatin1String(infoFor(p.command).name);
     if (!argument.isEmpty())
         step.command += QLatin1Char(' ') + argument;
     if (!isMaintenance(p.command) && !isDirective(p.command))

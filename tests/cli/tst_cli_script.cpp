@@ -195,6 +195,8 @@ void TestCliScript::scriptLinesCommentsAndExpectations()
         {"reset\nmode flash read-id\n", 2, "one command per line"},
         {"reset\n\nset-address 255\n", 3, "1 to 254"},
         {"read-id --expect 0A0\n", 1, "hex digit pairs"},
+        {"read-id\n# checked below\nexpect 0A0\n", 3, "hex digit pairs"},
+        {"address 7\nexpect echo\n", 2, "follows the command"},
         {"reset\nset-baud\n", 2, "needs RATE"},
     };
     for (const auto &fault : faults) {
