@@ -103,6 +103,8 @@ private slots:
     void oneUnitScriptAtAWrongAddress();
     void scanFindsAnUnknownUnit();
     void scanWithNothingThere();
+    void everyFailureHasARecord_data();
+    void everyFailureHasARecord();
 };
 
 void TestCliSim::scriptOfEveryCommand()
@@ -229,6 +231,8 @@ void TestCliSim::hangUpMidScript()
     const QString err = QString::fromUtf8(run.err);
     QVERIFY2(err.contains("error 8090"), qPrintable(err));
     QVERIFY2(err.contains("串口连接已断开"), qPrintable(err));
+    // The device that was open, not what COM1 maps to once its link is gone.
+    QVERIFY2(err.contains("COM1 (/dev/pts/"), qPrintable(err));
     const QList<QByteArray> lines = run.outLines();
     // Both answered commands are shown whole. The line goes while the third
     // waits for its answer, or, on a slow machine, while the second still
@@ -364,6 +368,44 @@ void TestCliSim::scanWithNothingThere()
     QCOMPARE(records.size(), 1);
     QCOMPARE(records[0].value("hits").toInt(), 0);
     QCOMPARE(records[0].value("error").toObject().value("status").toInt(), 1);
+}
+
+void TestCliSim::everyFailureHasARecord_data()
+{
+    QTest::addColumn<QStringList>("simArguments"); // empty: no simulator
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("usage") << QStringList{"--address", "1"}
+                           << QStringList{"--wait", QString::fromUtf8("５００"), "reset"} << 2;
+    QTest::newRow("open") << QStringList{} << QStringList{"--com", "100", "read-id"} << 3;
+    QTest::newRow("mismatch") << QStringList{"--address", "1"}
+                              << QStringList{"read-id", "--expect", "none"} << 1;
+    QTest::newRow("no reply") << QStringList{"--address", "2"}
+                              << QStringList{"--wait", "50", "read-id"} << 1;
+    QTest::newRow("lost") << QStringList{"--hangup-after", "1"}
+                          << QStringList{"--wait", "1000", "read-address", "read-id"} << 4;
+}
+
+void TestCliSim::everyFailureHasARecord()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    Bench b;
+    if (!simArguments.isEmpty())
+        QVERIFY(b.start(simArguments));
+    const CliRun run = Bench::cli(QStringList{"--json"} + arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!records.isEmpty());
+    const QJsonObject error = records.back().value("error").toObject();
+    QCOMPARE(error.value("status").toInt(), exitCode);
+    QVERIFY(!error.value("message").toString().isEmpty());
+    QVERIFY(run.err.contains(error.value("message").toString().toUtf8()));
+    for (qsizetype k = 0; k + 1 < records.size(); ++k)
+        QVERIFY(records[k].value("error").isNull());
 }
 
 QTEST_MAIN(TestCliSim)
