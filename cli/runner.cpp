@@ -173,6 +173,7 @@ void Runner::checkDrained()
         m_draining = false;
         m_drainPoll.stop();
         m_clock.start();
+        m_lastByteMs = 0; // what came while it was leaving came before this clock
         if (replyIsWhole()) {
             endReply();
             return;
