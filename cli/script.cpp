@@ -472,7 +472,7 @@ const std::vector<CommandInfo> &directiveTable()
         {"address", Command::Address, Argument::Address, "",
          "frames after it go to address N (1 to 254)"},
         {"baud", Command::Baud, Argument::Rate, "",
-         "the line rate from here on: the open port changes to RATE"},
+         "the open port changes to RATE for the frames after it"},
     };
     return table;
 }
@@ -830,15 +830,15 @@ QString helpText()
     row(QStringLiteral("address N"), {}, directiveTable()[0].summary);
     row(QStringLiteral("baud RATE"), {}, directiveTable()[1].summary);
     text += QStringLiteral("\nScan:\n");
-    row(QStringLiteral("scan"), {},
-        "find units: read-address at each rate and address, list those that answer");
+    row(QStringLiteral("scan"), {}, "list the units that answer read-address, rate by rate");
     text += QStringLiteral(
                 "\nOptions:\n"
                 "  --com N          port COMn, mapped as the window maps it (1 to 128, default 1)\n"
                 "  --device PATH    open this device instead of a COMn\n"
                 "  --baud RATE      line rate, 8N1, no flow control (default 9600; one of\n"
                 "                   %1)\n"
-                "  --address A      device address of the frames (1 to 254, default 1)\n"
+                "  --address A      address of the frames until an 'address' directive (1 to 254,\n"
+                "                   default 1)\n"
                 "  --wait MS        how long to wait for a reply once the frame has left\n"
                 "                   (default 300)\n"
                 "  --gap MS         silence that ends a reply that is not yet a whole frame\n"
@@ -864,10 +864,10 @@ QString helpText()
                 "  --               the arguments after it are commands\n\n"
                 "Exit status: 0 all done and every expectation met (scan: a unit found),\n"
                 "1 a reply missed its expectation or none came (the run stops there; scan:\n"
-                "nothing answered), 2 bad usage, 3 the port could not be opened, 4 the port\n"
-                "was lost, 5 a frame did not leave for the line within %3 ms plus twice its\n"
-                "time on the line (the far end does not take bytes), 6 standard output or\n"
-                "standard error could not be written.\n")
+                "nothing answered), 2 bad usage, 3 the port could not be opened or would not\n"
+                "take a rate, 4 the port was lost, 5 a frame did not leave for the line\n"
+                "within %3 ms plus twice its time on the line (the far end takes no bytes),\n"
+                "6 standard output or standard error could not be written.\n")
                 .arg(ratesText())
                 .arg(kLongestLine)
                 .arg(kDrainBoundMs);
