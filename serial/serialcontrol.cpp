@@ -141,7 +141,7 @@ bool SerialControl::setBaudRate(qint32 rate)
 {
     m_settings.baudRate = rate;
     m_settingsText =
-        QStringLiteral("%1,%2").arg(rate).arg(m_settingsText.section(QLatin1Char(','), 1));
+        QStringLiteral("%1,%2").arg(rate).arg(m_settingsText.section(QLatin1Char(','), 1, -1));
     return !m_port.isOpen() || m_port.setBaudRate(rate);
 }
 
