@@ -114,9 +114,12 @@ void LogWriter::run(const std::shared_ptr<Shared> &shared)
             const std::string count = std::to_string(shared->dropped);
             shared->dropped = 0;
             lock.unlock();
-            ok = writeAll(shared->fd,
-                          "日志丢弃 " + count + " 行 / dropped " + count
-                              + " log lines: the log's reader fell behind\n");
+            std::string line = "日志丢弃 ";
+            line += count;
+            line += " 行 / dropped ";
+            line += count;
+            line += " log lines: the log's reader fell behind\n";
+            ok = writeAll(shared->fd, line);
             lock.lock();
         }
         shared->busy = false;

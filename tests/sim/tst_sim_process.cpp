@@ -322,7 +322,7 @@ void TestSimProcess::logWriterDropsAndCounts()
         // the others counts them.
         const QList<QByteArray> lines = text.trimmed().split('\n');
         QVERIFY(lines.size() > 1);
-        const QByteArray last = lines.last();
+        const QByteArray &last = lines.last();
         QVERIFY2(last.startsWith("日志丢弃 "), last.constData());
         const qint64 dropped = last.split(' ').at(1).toLongLong();
         QVERIFY(dropped > 0);
