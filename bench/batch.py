@@ -18,6 +18,7 @@ begins "# one unit"), run by alarm-cli against a fresh alarm-sim each time:
 
 The three are interleaved and shuffled, round by round, with a pause between
 launches. Times are alarm-cli's whole run (start to exit) as the shell sees it.
+It first measures the peak memory of a dry run of a million-line script.
 With --scan it also times a full scan (eight rates, addresses 1-254, --all)
 and compares it with the line time of its frames and replies.
 
@@ -29,6 +30,7 @@ import json
 import os
 import random
 import re
+import resource
 import statistics
 import subprocess
 import sys
@@ -134,6 +136,25 @@ def batch(build, runtime, rounds, script_path):
              "MET" if ms["paced"] <= 1.3 * paced_floor * 1000 else "MISSED"))
 
 
+def memory(build):
+    """Peak memory of a dry run of a million-line script."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as script:
+        # Written in pieces: a forked child counts this process's memory
+        # until it runs the program.
+        for _ in range(1000):
+            script.write("read-id --expect valid\n" * 1000)
+        script.flush()
+        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        done = subprocess.run([os.path.join(build, "cli", "alarm-cli"), "--dry-run", "--script",
+                               script.name], stdout=subprocess.DEVNULL, check=False)
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    if done.returncode != 0:
+        sys.exit("batch.py: the million-line dry run exited %d" % done.returncode)
+    note = "" if peak > before else " (an earlier child's peak was higher)"
+    print("alarm-cli memory: a 1,000,000-line script, dry run: peak %.1f MB%s   target < 200 MB: %s"
+          % (peak / 1024, note, "MET" if peak < 200 * 1024 else "MISSED"))
+
+
 def scan(build, runtime):
     # The unit answers at the last rate tried, so --all covers every probe.
     sim = Sim(build, runtime, ["--baud", "115200", "--address", "200"])
@@ -163,6 +184,7 @@ def main():
         with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as script:
             script.write(unit_script())
         try:
+            memory(options.build)
             batch(options.build, runtime, options.rounds, script.name)
             if options.scan:
                 scan(options.build, runtime)
