@@ -7,9 +7,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,22 @@ std::map<std::string, double> parseValues(const std::string &text)
 
 } // namespace
 
+pid_t spawnTied(char *const argv[], char *const envp[], int outFd)
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The child, until exec: only calls that are safe after fork.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) // the benchmark ended before the line above
+        ::_exit(127);
+    if (outFd >= 0)
+        ::dup2(outFd, STDOUT_FILENO);
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+}
+
 ChildOutput runSelf(const std::vector<std::string> &args, const std::string &platform)
 {
     ChildOutput result;
@@ -69,22 +86,17 @@ ChildOutput runSelf(const std::vector<std::string> &args, const std::string &pla
     std::vector<std::string> envWords = environmentFor(platform);
     std::vector<char *> argv = pointers(argWords), envp = pointers(envWords);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnTied(argv.data(), envp.data(), out[1]);
     ::close(out[1]);
     std::string text;
-    if (spawned == 0) {
+    if (pid > 0) {
         char buffer[512];
         ssize_t n;
         while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
             text.append(buffer, static_cast<size_t>(n));
     }
     ::close(out[0]);
-    if (spawned != 0)
+    if (pid <= 0)
         return result;
     int status = 0;
     rusage usage{};

@@ -27,13 +27,13 @@
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
+#include "child.h"
 #include "support/portlinks.h"
 
 extern char **environ;
@@ -65,18 +65,15 @@ class Sim
 public:
     Sim(const QByteArray &program, const QString &logPath) : m_logPath(logPath)
     {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const QByteArray path = QFile::encodeName(logPath);
-        posix_spawn_file_actions_addopen(&actions, 1, path.constData(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int log = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         QByteArray name = program;
         char com[] = "--com";
         char one[] = "1";
         char *argv[] = {name.data(), com, one, nullptr};
-        if (posix_spawn(&m_pid, name.constData(), &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = log >= 0 ? bench::spawnTied(argv, environ, log) : -1;
+        if (log >= 0)
+            ::close(log);
     }
     ~Sim()
     {

@@ -5,7 +5,6 @@
 #include "cli/report.h"
 
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
@@ -36,6 +35,37 @@ Message errorNumberMessage(const QString &english, const QString &chinese, int e
                 .arg(serial::errorReason(errorNumber)),
             QStringLiteral("%1：%2").arg(chinese, chineseReason(errorNumber))};
 }
+
+// " from address 9 (09)", or nothing for the maintenance sequences.
+QString fromAddress(const Step &step)
+{
+    if (!step.address)
+        return {};
+    return QStringLiteral(" from address %1 (%2)").arg(*step.address).arg(hex({*step.address}));
+}
+QString chineseAddress(const Step &step)
+{
+    if (!step.address)
+        return {};
+    return QStringLiteral("（地址 %1，%2）").arg(*step.address).arg(hex({*step.address}));
+}
+
+const char *expectName(Expect expect)
+{
+    switch (expect) {
+    case Expect::Reply:
+        return "reply";
+    case Expect::Valid:
+        return "valid";
+    case Expect::Echo:
+        return "echo";
+    case Expect::None:
+        return "none";
+    case Expect::Bytes:
+        return "bytes";
+    }
+    return "";
+}
 } // namespace
 
 std::optional<bool> matched(const Step &step, const Outcome &outcome)
@@ -43,6 +73,23 @@ std::optional<bool> matched(const Step &step, const Outcome &outcome)
     if (!step.expected || !outcome.received)
         return std::nullopt;
     return *step.expected == *outcome.received;
+}
+
+bool met(const Step &step, const Outcome &outcome)
+{
+    if (!outcome.received)
+        return true;
+    switch (step.expect) {
+    case Expect::Reply:
+        return !outcome.received->empty();
+    case Expect::Valid:
+        return !step.sent.empty() && isWholeFrame(*outcome.received, step.sent.front());
+    case Expect::Echo:
+    case Expect::None:
+    case Expect::Bytes:
+        return matched(step, outcome).value_or(false);
+    }
+    return false;
 }
 
 QString textLine(const Step &step, const Outcome &outcome)
@@ -55,38 +102,124 @@ QString textLine(const Step &step, const Outcome &outcome)
     return line;
 }
 
-QString jsonLine(const Step &step, const Outcome &outcome)
+QJsonObject jsonError(const Failure &failure)
+{
+    QJsonObject error;
+    error.insert(QStringLiteral("status"), failure.status);
+    error.insert(QStringLiteral("number"),
+                 failure.number ? QJsonValue(failure.number) : QJsonValue(QJsonValue::Null));
+    error.insert(QStringLiteral("message"), failure.message.english);
+    error.insert(QStringLiteral("message_zh"), failure.message.chinese);
+    if (failure.message.line > 0)
+        error.insert(QStringLiteral("line"), failure.message.line);
+    return error;
+}
+
+QString jsonText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString jsonLine(const Step &step, const Outcome &outcome, const std::optional<Failure> &failure)
 {
     QJsonObject object;
     object.insert(QStringLiteral("command"), step.command);
     object.insert(QStringLiteral("address"),
                   step.address ? QJsonValue(*step.address) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("sent"), hex(step.sent));
+    if (step.rate > 0)
+        object.insert(QStringLiteral("baud"), step.rate);
     object.insert(QStringLiteral("received"),
                   outcome.received ? QJsonValue(hex(*outcome.received))
                                    : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("expect"), QLatin1String(expectName(step.expect)));
     object.insert(QStringLiteral("expected"),
                   step.expected ? QJsonValue(hex(*step.expected)) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("elapsed_ms"),
                   outcome.received ? QJsonValue(outcome.elapsedMs) : QJsonValue(QJsonValue::Null));
-    const auto met = matched(step, outcome);
-    object.insert(QStringLiteral("matched"), met ? QJsonValue(*met) : QJsonValue(QJsonValue::Null));
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    const auto same = matched(step, outcome);
+    object.insert(QStringLiteral("matched"),
+                  same ? QJsonValue(*same) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("error"),
+                  failure ? QJsonValue(jsonError(*failure)) : QJsonValue(QJsonValue::Null));
+    return jsonText(object);
 }
 
-Message mismatchMessage(const Step &step, const Outcome &outcome)
+QString jsonLine(const Failure &failure)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("error"), jsonError(failure));
+    return jsonText(object);
+}
+
+Message mismatchMessage(const Step &step, const Outcome &outcome, int waitMs)
 {
     const QString expected = hex(step.expected.value_or(protocol::Bytes{}));
-    if (outcome.received && outcome.received->empty())
-        return {QStringLiteral("%1: no reply, expected %2").arg(step.command, expected),
-                QStringLiteral("%1：没有回复，预期 %2").arg(step.command, expected), step.line};
+    const QString from = fromAddress(step);
+    const QString zh = chineseAddress(step);
     const QString received = hex(outcome.received.value_or(protocol::Bytes{}));
-    if (expected.isEmpty())
-        return {QStringLiteral("%1: reply %2, expected none").arg(step.command, received),
-                QStringLiteral("%1：回复 %2，预期没有回复").arg(step.command, received), step.line};
-    return {QStringLiteral("%1: reply %2, expected %3").arg(step.command, received, expected),
-            QStringLiteral("%1：回复 %2，预期 %3").arg(step.command, received, expected),
+    const bool none = !outcome.received || outcome.received->empty();
+    if (none && expected.isEmpty())
+        return {QStringLiteral("%1: no reply%2 within %3 ms").arg(step.command, from).arg(waitMs),
+                QStringLiteral("%1%2：%3 毫秒内没有回复").arg(step.command, zh).arg(waitMs),
+                step.line};
+    if (none)
+        return {QStringLiteral("%1: no reply, expected %2%3 within %4 ms")
+                    .arg(step.command, expected, from)
+                    .arg(waitMs),
+                QStringLiteral("%1%2：%3 毫秒内没有回复，预期 %4")
+                    .arg(step.command, zh)
+                    .arg(waitMs)
+                    .arg(expected),
+                step.line};
+    if (step.expect == Expect::None)
+        return {QStringLiteral("%1: reply %2%3, expected none").arg(step.command, received, from),
+                QStringLiteral("%1%2：回复 %3，预期没有回复").arg(step.command, zh, received),
+                step.line};
+    if (step.expect == Expect::Valid)
+        return {QStringLiteral("%1: reply %2%3 is not a whole frame (first byte %4, "
+                               "CRC-16/MODBUS last)")
+                    .arg(step.command, received, from, hex({step.sent.front()})),
+                QStringLiteral("%1%2：回复 %3 不是完整的帧（首字节 %4，末尾为 CRC-16/MODBUS）")
+                    .arg(step.command, zh, received, hex({step.sent.front()})),
+                step.line};
+    return {
+        QStringLiteral("%1: reply %2, expected %3%4").arg(step.command, received, expected, from),
+        QStringLiteral("%1%2：回复 %3，预期 %4").arg(step.command, zh, received, expected),
+        step.line};
+}
+
+Message unsentMessage(const Step &step, qint64 waiting, int boundMs, std::size_t unsent,
+                      std::size_t frames)
+{
+    const QString to = step.address
+        ? QStringLiteral(" to address %1 (%2)").arg(*step.address).arg(hex({*step.address}))
+        : QString();
+    return {QStringLiteral("%1%2: not sent: %3 of its %4 bytes had not left for the line after "
+                           "%5 ms; %6 of the run's %7 frames not sent")
+                .arg(step.command, to)
+                .arg(waiting)
+                .arg(step.sent.size())
+                .arg(boundMs)
+                .arg(unsent)
+                .arg(frames),
+            QStringLiteral("%1%2：未发出：%5 毫秒后仍有 %3/%4 字节未送上线路；本次运行 %7 帧中 %6 "
+                           "帧未发出")
+                .arg(step.command, chineseAddress(step))
+                .arg(waiting)
+                .arg(step.sent.size())
+                .arg(boundMs)
+                .arg(unsent)
+                .arg(frames),
             step.line};
+}
+
+Message discardedMessage(qint64 bytes)
+{
+    return {QStringLiteral("discarded %1 bytes that were waiting on the line before the first "
+                           "frame")
+                .arg(bytes),
+            QStringLiteral("已丢弃首帧之前线路上等待的 %1 字节").arg(bytes)};
 }
 
 Message openFailedMessage(const QString &port, int errorNumber)
@@ -98,6 +231,12 @@ Message openFailedMessage(const QString &port, int errorNumber)
 Message portLostMessage(const QString &port, int errorNumber)
 {
     return errorNumberMessage(port, port, errorNumber);
+}
+
+Message rateRefusedMessage(const QString &port, int rate)
+{
+    return {QStringLiteral("%1 does not take the rate %2").arg(port).arg(rate),
+            QStringLiteral("%1 不接受波特率 %2").arg(port).arg(rate)};
 }
 
 } // namespace cli

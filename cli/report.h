@@ -2,9 +2,11 @@
 //
 // SPDX-License-Identifier: MIT
 
-// What alarm-cli prints for each command: one text line, or one JSON object.
+// What alarm-cli prints: for each command one text line or one JSON object
+// (JSON Lines), and the messages of what went wrong.
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
@@ -18,20 +20,47 @@ struct Outcome {
     qint64 elapsedMs = 0;
 };
 
-// Whether the reply met the step's expectation; none when it has none.
+// What ended a run early: its exit status, the serial control's error
+// number where there is one, and the message.
+struct Failure {
+    int status = kExitDone;
+    int number = 0;
+    Message message;
+};
+
+// Whether the reply equals the step's expected bytes; none when the step
+// expects no particular bytes, or nothing was sent.
 std::optional<bool> matched(const Step &step, const Outcome &outcome);
+// Whether the reply met the step's expectation, of whatever kind.
+bool met(const Step &step, const Outcome &outcome);
 
 // "set-address 5: 010800400001059F1B -> 010800400001059F1B"; with no reply
 // the line ends at the arrow, and a dry run leaves the arrow out.
 QString textLine(const Step &step, const Outcome &outcome);
-// {"command":…,"address":…,"sent":…,"received":…,"expected":…,"elapsed_ms":…,"matched":…}
-QString jsonLine(const Step &step, const Outcome &outcome);
+// {"command":…,"address":…,"sent":…,"baud":…,"received":…,"expect":…,"expected":…,
+//  "elapsed_ms":…,"matched":…,"error":…}
+QString jsonLine(const Step &step, const Outcome &outcome,
+                 const std::optional<Failure> &failure = std::nullopt);
+// A record for a failure that belongs to no command's reply.
+QString jsonLine(const Failure &failure);
+// The "error" member of a record.
+QJsonObject jsonError(const Failure &failure);
+// One JSON object as a line.
+QString jsonText(const QJsonObject &object);
 
 // The message for a reply that did not meet the expectation.
-Message mismatchMessage(const Step &step, const Outcome &outcome);
+Message mismatchMessage(const Step &step, const Outcome &outcome, int waitMs);
+// A frame that had not wholly left for the line at the bound: how many of
+// its bytes were still waiting, and how many frames of the run are unsent.
+Message unsentMessage(const Step &step, qint64 waiting, int boundMs, std::size_t unsent,
+                      std::size_t frames);
+// Bytes that were waiting on the line at open and were thrown away.
+Message discardedMessage(qint64 bytes);
 // The port (as "COM3 (/dev/ttyS2)") could not be opened, or was lost, with
 // the serial control's error number.
 Message openFailedMessage(const QString &port, int errorNumber);
 Message portLostMessage(const QString &port, int errorNumber);
+// The open port would not take a line rate.
+Message rateRefusedMessage(const QString &port, int rate);
 
 } // namespace cli

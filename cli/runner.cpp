@@ -4,22 +4,44 @@
 
 #include "cli/runner.h"
 
+#include "protocol/hex.h"
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
 
 namespace cli {
+namespace {
+// How often a frame that has not yet left is looked at again.
+constexpr int kDrainPollMs = 1;
+// How often the scan's progress is redrawn.
+constexpr int kProgressMs = 200;
+// The bytes of a read-address probe and of its answer.
+constexpr std::size_t kProbeBytes = 8;
+constexpr std::size_t kProbeReplyBytes = 9;
 
-Runner::Runner(Options options, std::vector<Step> steps, Print out, Print err, QObject *parent)
+QString hex(const protocol::Bytes &bytes)
+{
+    return QString::fromStdString(protocol::hexBytes(bytes));
+}
+} // namespace
+
+Runner::Runner(Options options, Plan plan, Print out, Print err, Progress progress, QObject *parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_steps(std::move(steps)),
+      m_plan(std::move(plan)),
       m_out(std::move(out)),
-      m_err(std::move(err))
+      m_err(std::move(err)),
+      m_progress(std::move(progress)),
+      m_rate(m_options.baud)
 {
+    m_drainPoll.setInterval(kDrainPollMs);
+    m_drainPoll.setTimerType(Qt::PreciseTimer);
     m_replyWindow.setSingleShot(true);
-    m_quiet.setSingleShot(true);
+    m_replyWindow.setTimerType(Qt::PreciseTimer);
+    m_gap.setSingleShot(true);
+    m_gap.setTimerType(Qt::PreciseTimer);
+    connect(&m_drainPoll, &QTimer::timeout, this, &Runner::checkDrained);
     connect(&m_replyWindow, &QTimer::timeout, this, &Runner::endReply);
-    connect(&m_quiet, &QTimer::timeout, this, &Runner::endReply);
+    connect(&m_gap, &QTimer::timeout, this, &Runner::endReply);
     connect(&m_comm, &serial::SerialControl::onComm, this, [this](int event) {
         if (event == serial::kEvReceive)
             take();
@@ -32,7 +54,18 @@ void Runner::start()
 {
     if (!openPort())
         return;
-    sendNext();
+    if (m_options.scan) {
+        m_scanRates = m_options.scanRates;
+        if (m_scanRates.empty())
+            m_scanRates.assign(protocol::kBaudRates.begin(), protocol::kBaudRates.end());
+        m_scanAddress = m_options.scanFrom;
+        m_scanClock.start();
+        if (!changeRate(m_scanRates.front()))
+            return;
+        nextProbe();
+        return;
+    }
+    nextStep();
 }
 
 bool Runner::openPort()
@@ -42,10 +75,23 @@ bool Runner::openPort()
         m_comm.setResolver([device = m_options.device](int) { return device; });
     m_comm.setCommPort(m_options.com);
     m_comm.setHandshaking(serial::kHandshakeNone);
+    m_portName = portName();
     if (const int error = m_comm.openPort(); error != serial::err::kNone) {
-        m_err(formatMessage(openFailedMessage(portName(), error)));
-        stop(kExitOpen);
+        fail({kExitOpen, error, openFailedMessage(m_portName, error)});
         return false;
+    }
+    // What an earlier client left unread is no reply to this run's frames.
+    if (const qint64 stale = m_comm.discardInput(); stale > 0 && !m_options.quiet) {
+        if (m_options.json) {
+            QJsonObject record;
+            record.insert(QStringLiteral("discarded"), stale);
+            if (!m_out(jsonText(record))) {
+                stop(kExitOutput);
+                return false;
+            }
+        }
+        if (!say(discardedMessage(stale)))
+            return false;
     }
     return true;
 }
@@ -59,16 +105,52 @@ QString Runner::portName() const
                                          device.isEmpty() ? QStringLiteral("no device") : device);
 }
 
-void Runner::sendNext()
+int Runner::gapMs() const
 {
-    if (m_current == m_steps.size()) {
-        stop(kExitDone);
-        return;
+    return m_options.gapMs.value_or(defaultGapMs(m_rate));
+}
+
+int Runner::replyWindowMs() const
+{
+    if (m_options.scan && !m_options.waitGiven)
+        return lineTimeMs(kProbeReplyBytes, m_rate) + gapMs();
+    return m_options.waitMs;
+}
+
+bool Runner::changeRate(int rate)
+{
+    if (!m_comm.setBaudRate(rate)) {
+        fail({kExitOpen, 0, rateRefusedMessage(m_portName, rate)});
+        return false;
     }
-    const protocol::Bytes &sent = m_steps[m_current].sent;
+    m_rate = rate;
+    return true;
+}
+
+void Runner::nextStep()
+{
+    while (!m_stopped && m_next < m_plan.size()) {
+        Step step = m_plan.step(m_next++);
+        if (step.kind != Command::Baud) {
+            send(std::move(step));
+            return;
+        }
+        if (!changeRate(step.rate))
+            return;
+    }
+    if (!m_stopped)
+        stop(kExitDone);
+}
+
+void Runner::send(Step step)
+{
+    step.rate = m_rate;
+    m_step = std::move(step);
     m_received.clear();
-    m_gathering = true;
-    m_clock.start();
+    m_gathering = true; // a reply can start before the drain is seen
+    m_draining = true;
+    const protocol::Bytes &sent = m_step->sent;
+    m_drainClock.start();
     const bool written = m_comm.output(QByteArray(reinterpret_cast<const char *>(sent.data()),
                                                   static_cast<qsizetype>(sent.size())));
     if (m_stopped)
@@ -77,7 +159,57 @@ void Runner::sendNext()
         onPortLost(serial::err::kPortLost);
         return;
     }
-    m_replyWindow.start(m_options.waitMs);
+    checkDrained();
+    if (m_draining && !m_stopped)
+        m_drainPoll.start();
+}
+
+void Runner::checkDrained()
+{
+    if (!m_draining || m_stopped)
+        return;
+    const qint64 waiting = m_comm.pendingOutput();
+    if (waiting == 0) {
+        m_draining = false;
+        m_drainPoll.stop();
+        m_clock.start();
+        m_lastByteMs = 0; // what came while it was leaving came before this clock
+        if (replyIsWhole()) {
+            endReply();
+            return;
+        }
+        m_replyWindow.start(replyWindowMs());
+        if (!m_received.empty())
+            m_gap.start(gapMs());
+        return;
+    }
+    const int bound = kDrainBoundMs + 2 * lineTimeMs(m_step->sent.size(), m_rate);
+    if (m_drainClock.elapsed() < bound)
+        return;
+    m_drainPoll.stop();
+    // The run ends here; the frames after this one were never tried.
+    const std::size_t unsent = m_options.scan ? 1 : 1 + m_plan.framesFrom(m_next);
+    const std::size_t frames =
+        m_options.scan ? static_cast<std::size_t>(m_probes + 1) : m_plan.framesFrom(0);
+    const Failure failure{
+        kExitUnsent, 0,
+        unsentMessage(*m_step, std::min<qint64>(waiting, static_cast<qint64>(m_step->sent.size())),
+                      static_cast<int>(m_drainClock.elapsed()), unsent, frames)};
+    if (m_options.json) {
+        QJsonObject record;
+        record.insert(QStringLiteral("command"), m_step->command);
+        record.insert(QStringLiteral("address"),
+                      m_step->address ? QJsonValue(*m_step->address)
+                                      : QJsonValue(QJsonValue::Null));
+        record.insert(QStringLiteral("unsent"), hex(m_step->sent));
+        record.insert(QStringLiteral("error"), jsonError(failure));
+        if (!m_out(jsonText(record))) {
+            stop(kExitOutput);
+            return;
+        }
+    }
+    if (say(failure.message))
+        stop(kExitUnsent);
 }
 
 void Runner::take()
@@ -85,53 +217,271 @@ void Runner::take()
     const QByteArray bytes = m_comm.input();
     if (!m_gathering || bytes.isEmpty())
         return;
-    m_received.insert(m_received.end(), bytes.begin(), bytes.end());
+    const auto room = static_cast<qsizetype>(kLongestReply - m_received.size());
+    m_received.insert(m_received.end(), bytes.begin(),
+                      bytes.begin() + std::min(room, bytes.size()));
+    if (m_draining)
+        return; // its clock starts when the frame has left
     m_lastByteMs = m_clock.elapsed();
-    m_quiet.start(m_options.quietMs);
+    if (replyIsWhole() || m_received.size() >= static_cast<std::size_t>(kLongestReply)) {
+        endReply();
+        return;
+    }
+    m_replyWindow.stop(); // the reply has begun: it ends whole or at a silence
+    m_gap.start(gapMs());
+}
+
+bool Runner::replyIsWhole() const
+{
+    if (m_received.empty())
+        return false;
+    switch (m_step->expect) {
+    case Expect::None:
+        return true; // any byte already misses the expectation
+    case Expect::Echo:
+    case Expect::Bytes:
+        if (m_received.size() >= m_step->expected->size())
+            return true;
+        break;
+    case Expect::Reply:
+    case Expect::Valid:
+        break;
+    }
+    return isWholeFrame(m_received, m_step->sent.front());
 }
 
 void Runner::endReply()
 {
+    if (!m_gathering || m_draining)
+        return;
     m_replyWindow.stop();
-    m_quiet.stop();
-    take();
+    m_gap.stop();
     m_gathering = false;
-    const Step &step = m_steps[m_current];
     const Outcome outcome{m_received, m_received.empty() ? m_clock.elapsed() : m_lastByteMs};
-    print(step, outcome);
-    if (matched(step, outcome) == false) {
-        m_err(formatMessage(mismatchMessage(step, outcome)));
-        stop(kExitMismatch);
+    if (m_options.scan) {
+        scanReplyEnded(outcome);
         return;
     }
-    ++m_current;
-    sendNext();
+    const Step &step = *m_step;
+    if (!met(step, outcome)) {
+        const Failure failure{kExitMismatch, 0, mismatchMessage(step, outcome, replyWindowMs())};
+        if (printStep(step, outcome, failure) && say(failure.message))
+            stop(kExitMismatch);
+        return;
+    }
+    if (!m_options.quiet && !printStep(step, outcome))
+        return;
+    nextStep();
+}
+
+void Runner::nextProbe()
+{
+    if (m_scanAddress > m_options.scanTo) {
+        m_scanAddress = m_options.scanFrom;
+        if (++m_scanRate == m_scanRates.size()) {
+            endScan();
+            return;
+        }
+        if (!changeRate(m_scanRates[m_scanRate]))
+            return;
+    }
+    showProgress(false);
+    Step probe;
+    probe.kind = Command::ReadAddress;
+    probe.address = static_cast<std::uint8_t>(m_scanAddress);
+    probe.command = QStringLiteral("read-address");
+    probe.sent = protocol::withChecksum(protocol::readAddressFrame(*probe.address));
+    probe.expect = Expect::Valid;
+    ++m_scanAddress;
+    send(std::move(probe));
+}
+
+void Runner::scanReplyEnded(const Outcome &outcome)
+{
+    ++m_probes;
+    if (met(*m_step, outcome)) {
+        ++m_hits;
+        if (m_progress)
+            m_progress(QString());
+        QString line;
+        if (m_options.json) {
+            QJsonObject record;
+            record.insert(QStringLiteral("scan"), QStringLiteral("hit"));
+            record.insert(QStringLiteral("baud"), m_rate);
+            record.insert(QStringLiteral("address"), *m_step->address);
+            record.insert(QStringLiteral("sent"), hex(m_step->sent));
+            record.insert(QStringLiteral("received"), hex(*outcome.received));
+            record.insert(QStringLiteral("elapsed_ms"), outcome.elapsedMs);
+            record.insert(QStringLiteral("error"), QJsonValue(QJsonValue::Null));
+            line = jsonText(record);
+        } else {
+            line = QStringLiteral("scan: %1 baud, address %2 (%3): %4 -> %5")
+                       .arg(m_rate)
+                       .arg(*m_step->address)
+                       .arg(hex({*m_step->address}), hex(m_step->sent), hex(*outcome.received));
+        }
+        if (!m_out(line)) {
+            stop(kExitOutput);
+            return;
+        }
+        if (!m_options.all) {
+            endScan();
+            return;
+        }
+    }
+    nextProbe();
+}
+
+void Runner::showProgress(bool force)
+{
+    if (!m_progress || m_options.quiet)
+        return;
+    const qint64 now = m_scanClock.elapsed();
+    if (!force && m_progressShownMs >= 0 && now - m_progressShownMs < kProgressMs)
+        return;
+    m_progressShownMs = now;
+    // What is left: the probes at this rate and at the rates after it, each
+    // its frame's time, the reply window and the drain poll's tick.
+    const int perRate = m_options.scanTo - m_options.scanFrom + 1;
+    qint64 leftMs = 0;
+    for (std::size_t r = m_scanRate; r < m_scanRates.size(); ++r) {
+        const int rate = m_scanRates[r];
+        const int probes = r == m_scanRate ? m_options.scanTo - m_scanAddress + 1 : perRate;
+        const int window = m_options.waitGiven
+            ? m_options.waitMs
+            : lineTimeMs(kProbeReplyBytes, rate) + m_options.gapMs.value_or(defaultGapMs(rate));
+        leftMs += static_cast<qint64>(probes) * (window + lineTimeMs(kProbeBytes, rate) + 1);
+    }
+    m_progress(QStringLiteral("scan: %1 baud, address %2 of %3-%4, %5 s elapsed, about %6 s left")
+                   .arg(m_rate)
+                   .arg(m_scanAddress)
+                   .arg(m_options.scanFrom)
+                   .arg(m_options.scanTo)
+                   .arg(now / 1000)
+                   .arg((leftMs + 999) / 1000));
+}
+
+void Runner::endScan()
+{
+    if (m_progress)
+        m_progress(QString());
+    const qint64 elapsed = m_scanClock.elapsed();
+    std::optional<Failure> failure;
+    if (m_hits == 0) {
+        QStringList rates;
+        for (int rate : m_scanRates)
+            rates << QString::number(rate);
+        failure =
+            Failure{kExitMismatch,
+                    0,
+                    {QStringLiteral("scan: no unit answered at %1 baud, addresses %2-%3 "
+                                    "(%4 probes, %5 ms)")
+                         .arg(rates.join(QLatin1Char(',')))
+                         .arg(m_options.scanFrom)
+                         .arg(m_options.scanTo)
+                         .arg(m_probes)
+                         .arg(elapsed),
+                     QStringLiteral("scan：在 %1 波特、地址 %2-%3 均无设备回复（%4 次探测，%5 "
+                                    "毫秒）")
+                         .arg(rates.join(QLatin1Char(',')))
+                         .arg(m_options.scanFrom)
+                         .arg(m_options.scanTo)
+                         .arg(m_probes)
+                         .arg(elapsed)}};
+    }
+    QString summary;
+    if (m_options.json) {
+        QJsonObject record;
+        record.insert(QStringLiteral("scan"), QStringLiteral("done"));
+        record.insert(QStringLiteral("hits"), m_hits);
+        record.insert(QStringLiteral("probes"), m_probes);
+        record.insert(QStringLiteral("elapsed_ms"), elapsed);
+        record.insert(QStringLiteral("error"),
+                      failure ? QJsonValue(jsonError(*failure)) : QJsonValue(QJsonValue::Null));
+        summary = jsonText(record);
+    } else if (!failure && !m_options.quiet) {
+        summary = QStringLiteral("scan: %1 found, %2 probes, %3 ms")
+                      .arg(m_hits)
+                      .arg(m_probes)
+                      .arg(elapsed);
+    }
+    if (!summary.isEmpty() && !m_out(summary)) {
+        stop(kExitOutput);
+        return;
+    }
+    if (failure && !say(failure->message))
+        return;
+    stop(failure ? kExitMismatch : kExitDone);
 }
 
 void Runner::onPortLost(int errorNumber)
 {
     if (m_stopped)
         return;
-    if (m_gathering)
-        print(m_steps[m_current], Outcome{m_received, m_clock.elapsed()});
-    Message message = portLostMessage(portName(), errorNumber);
-    if (m_current < m_steps.size())
-        message.line = m_steps[m_current].line;
-    m_err(formatMessage(message));
-    stop(kExitLost);
+    const Failure failure{kExitLost, errorNumber, portLostMessage(m_portName, errorNumber)};
+    Failure named = failure;
+    if (m_step)
+        named.message.line = m_step->line;
+    if (m_draining && m_step) {
+        // The frame had not left for the line: it is not shown as sent.
+        if (m_options.json) {
+            QJsonObject record;
+            record.insert(QStringLiteral("command"), m_step->command);
+            record.insert(QStringLiteral("unsent"), hex(m_step->sent));
+            record.insert(QStringLiteral("error"), jsonError(named));
+            if (!m_out(jsonText(record))) {
+                stop(kExitOutput);
+                return;
+            }
+        }
+    } else if (m_gathering && m_step) {
+        if (!printStep(*m_step, Outcome{m_received, m_clock.elapsed()}, named))
+            return;
+    } else if (m_options.json && !m_out(jsonLine(named))) {
+        stop(kExitOutput);
+        return;
+    }
+    if (say(named.message))
+        stop(kExitLost);
 }
 
-void Runner::print(const Step &step, const Outcome &outcome)
+bool Runner::printStep(const Step &step, const Outcome &outcome,
+                       const std::optional<Failure> &failure)
 {
-    m_out(m_options.json ? jsonLine(step, outcome) : textLine(step, outcome));
+    if (m_out(m_options.json ? jsonLine(step, outcome, failure) : textLine(step, outcome)))
+        return true;
+    stop(kExitOutput);
+    return false;
+}
+
+bool Runner::say(const Message &message)
+{
+    if (m_err(formatMessage(message)))
+        return true;
+    stop(kExitOutput);
+    return false;
+}
+
+void Runner::fail(const Failure &failure)
+{
+    if (m_options.json && !m_out(jsonLine(failure))) {
+        stop(kExitOutput);
+        return;
+    }
+    if (say(failure.message))
+        stop(failure.status);
 }
 
 void Runner::stop(int exitStatus)
 {
+    if (m_stopped)
+        return;
     m_stopped = true;
     m_gathering = false;
+    m_draining = false;
+    m_drainPoll.stop();
     m_replyWindow.stop();
-    m_quiet.stop();
+    m_gap.stop();
     m_comm.closePort();
     emit finished(exitStatus);
 }

@@ -2,16 +2,18 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Runs alarm-cli's steps on one port opened through the window's serial
-// control: each frame is written, then its reply gathered until a silence
-// or the end of the reply window, and one line printed for it.
+// Runs alarm-cli's plan on one port opened through the window's serial
+// control: each frame is written and waited for until it has left for the
+// line, then its reply gathered until it is a whole frame, a silence or the
+// end of the reply window, and one line printed for it. A scan runs the
+// same way with probes it makes itself.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
-#include <vector>
+#include <optional>
 
 #include "cli/report.h"
 #include "cli/script.h"
@@ -23,9 +25,12 @@ class Runner : public QObject
 {
     Q_OBJECT
 public:
-    using Print = std::function<void(const QString &)>;
+    // Prints one line; false when it could not be written.
+    using Print = std::function<bool(const QString &)>;
+    // Shows the scan's progress in place; empty for no progress.
+    using Progress = std::function<void(const QString &)>;
 
-    Runner(Options options, std::vector<Step> steps, Print out, Print err,
+    Runner(Options options, Plan plan, Print out, Print err, Progress progress = {},
            QObject *parent = nullptr);
 
     // Opens the port and sends the first frame; finished() follows, also
@@ -38,26 +43,55 @@ signals:
 private:
     bool openPort();
     QString portName() const;
-    void sendNext();
+    void nextStep();
+    void send(Step step);
+    void checkDrained();
     void take();
+    bool replyIsWhole() const;
     void endReply();
     void onPortLost(int errorNumber);
-    void print(const Step &step, const Outcome &outcome);
+    bool changeRate(int rate);
+    int gapMs() const;
+    int replyWindowMs() const;
+    // The scan's probes, one after another.
+    void nextProbe();
+    void scanReplyEnded(const Outcome &outcome);
+    void showProgress(bool force);
+    void endScan();
+    bool printStep(const Step &step, const Outcome &outcome,
+                   const std::optional<Failure> &failure = std::nullopt);
+    bool say(const Message &message);
+    void fail(const Failure &failure);
     void stop(int exitStatus);
 
     Options m_options;
-    std::vector<Step> m_steps;
+    Plan m_plan;
     Print m_out;
     Print m_err;
+    Progress m_progress;
     serial::SerialControl m_comm;
+    QString m_portName; // the port as it was opened
+    QTimer m_drainPoll;
     QTimer m_replyWindow;
-    QTimer m_quiet;
-    QElapsedTimer m_clock;
-    std::size_t m_current = 0;
+    QTimer m_gap;
+    QElapsedTimer m_clock; // since the frame left for the line
+    QElapsedTimer m_drainClock;
+    std::size_t m_next = 0; // the next step of the plan
+    std::optional<Step> m_step;
     protocol::Bytes m_received;
     qint64 m_lastByteMs = 0;
+    int m_rate = 9600;
+    bool m_draining = false;
     bool m_gathering = false;
     bool m_stopped = false;
+    // The scan: the rate now, the next address, hits and probes so far.
+    std::vector<int> m_scanRates;
+    std::size_t m_scanRate = 0;
+    int m_scanAddress = 0;
+    int m_hits = 0;
+    int m_probes = 0;
+    QElapsedTimer m_scanClock;
+    qint64 m_progressShownMs = -1;
 };
 
 } // namespace cli

@@ -6,7 +6,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
+#include "protocol/crc16.h"
 #include "protocol/hex.h"
 
 namespace cli {
@@ -15,6 +17,9 @@ constexpr int kFirstAddress = 1;
 constexpr int kLastAddress = 254;
 constexpr int kLastPort = 128;
 constexpr int kLongestMs = 60000;
+constexpr int kIdDigits = protocol::kIdDigitCount;
+// How much of a bad word a message quotes.
+constexpr int kExcerpt = 40;
 
 QString ratesText()
 {
@@ -32,11 +37,16 @@ QString modesText()
     return names.join(QStringLiteral("|"));
 }
 
-// Plain decimal digits within [low, high]; no sign, no blanks.
-std::optional<int> decimal(const QString &text, int low, int high)
+bool isAsciiDigit(QChar c)
 {
-    if (text.isEmpty() || text.size() > 9
-        || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Plain ASCII decimal digits within [low, high]; no sign, no blanks, no
+// other script's digits.
+std::optional<int> decimal(QStringView text, int low, int high)
+{
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), isAsciiDigit))
         return std::nullopt;
     const int value = text.toInt();
     if (value < low || value > high)
@@ -44,7 +54,7 @@ std::optional<int> decimal(const QString &text, int low, int high)
     return value;
 }
 
-std::optional<int> baudCode(const QString &text)
+std::optional<int> baudCode(QStringView text)
 {
     const auto rate = decimal(text, 1, 1 << 30);
     const auto *end = protocol::kBaudRates.end();
@@ -61,13 +71,32 @@ bool isMaintenance(Command command)
         || command == Command::Reset;
 }
 
-const CommandInfo *findCommand(const QString &name)
+bool isDirective(Command command)
 {
-    for (const CommandInfo &info : commandTable()) {
-        if (name == QLatin1String(info.name))
-            return &info;
+    return command == Command::Address || command == Command::Baud;
+}
+
+const CommandInfo *findCommand(QStringView name)
+{
+    for (const auto *table : {&commandTable(), &directiveTable()}) {
+        for (const CommandInfo &info : *table) {
+            if (name == QLatin1String(info.name))
+                return &info;
+        }
     }
     return nullptr;
+}
+
+// Every command and directive is in one of the two tables.
+const CommandInfo &infoFor(Command command)
+{
+    for (const auto *table : {&commandTable(), &directiveTable()}) {
+        for (const CommandInfo &info : *table) {
+            if (info.command == command)
+                return info;
+        }
+    }
+    return commandTable().front();
 }
 
 QString argumentName(Argument argument)
@@ -99,8 +128,8 @@ std::optional<Message> takeCommand(const QStringList &words, qsizetype &at, int 
     const QString &name = words[at];
     const CommandInfo *info = findCommand(name);
     if (!info)
-        return usage(QStringLiteral("unknown command '%1'").arg(name),
-                     QStringLiteral("未知命令 '%1'").arg(name), line);
+        return usage(QStringLiteral("unknown command '%1'").arg(quoted(name)),
+                     QStringLiteral("未知命令 '%1'").arg(quoted(name)), line);
     out = {{name}, std::nullopt, line};
     ++at;
     if (info->argument == Argument::None)
@@ -126,81 +155,47 @@ std::optional<Message> attachExpectation(std::vector<CommandText> &commands, con
     return std::nullopt;
 }
 
-std::optional<protocol::Bytes> frameFor(const CommandInfo &info, const QString &argument,
-                                        std::uint8_t address)
-{
-    using namespace protocol;
-    switch (info.command) {
-    case Command::Mode:
-        for (const ModeInfo &m : modeTable()) {
-            if (argument == QLatin1String(m.name))
-                return withChecksum(setModeFrame(address, m.mode));
-        }
-        return std::nullopt;
-    case Command::ReadAddress:
-        return withChecksum(readAddressFrame(address));
-    case Command::SetAddress:
-        if (const auto next = decimal(argument, kFirstAddress, kLastAddress))
-            return withChecksum(writeAddressFrame(address, static_cast<std::uint8_t>(*next)));
-        return std::nullopt;
-    case Command::ReadId:
-        return withChecksum(readIdFrame(address));
-    case Command::SetId: {
-        if (argument.size() != kIdDigitCount)
-            return std::nullopt;
-        IdDigits digits{};
-        for (int k = 0; k < kIdDigitCount; ++k) {
-            const auto digit = digitFromText(argument.mid(k, 1).toStdString());
-            if (!digit)
-                return std::nullopt;
-            digits[k] = *digit;
-        }
-        return withChecksum(writeIdFrame(address, digits));
-    }
-    case Command::SetBaud:
-        if (const auto code = baudCode(argument))
-            return withChecksum(writeBaudFrame(address, static_cast<std::uint8_t>(*code)));
-        return std::nullopt;
-    case Command::ReadParams:
-        return maintenanceBytes(Maintenance::ReadParameters);
-    case Command::Defaults:
-        return maintenanceBytes(Maintenance::RestoreDefaults);
-    case Command::Reset:
-        return maintenanceBytes(Maintenance::Reset);
-    }
-    return std::nullopt;
-}
-
 Message badArgument(const CommandInfo &info, const QString &argument, int line)
 {
+    const QString word = quoted(argument);
+    const QString name = QLatin1String(info.name);
     switch (info.argument) {
     case Argument::Mode:
-        return usage(QStringLiteral("mode takes one of %1, not '%2'").arg(modesText(), argument),
-                     QStringLiteral("mode 须为 %1 之一，而不是 '%2'").arg(modesText(), argument),
-                     line);
+        return usage(QStringLiteral("mode takes one of %1, not '%2'").arg(modesText(), word),
+                     QStringLiteral("mode 须为 %1 之一，而不是 '%2'").arg(modesText(), word), line);
     case Argument::Address:
-        return usage(
-            QStringLiteral("set-address takes a new address from 1 to 254, not '%1'").arg(argument),
-            QStringLiteral("set-address 须为 1 到 254 的新地址，而不是 '%1'").arg(argument), line);
+        return usage(QStringLiteral("%1 takes an address from 1 to 254, not '%2'").arg(name, word),
+                     QStringLiteral("%1 须为 1 到 254 的地址，而不是 '%2'").arg(name, word), line);
     case Argument::Id:
-        return usage(QStringLiteral("set-id takes exactly 15 digits, not '%1'").arg(argument),
-                     QStringLiteral("set-id 须为 15 位数字，而不是 '%1'").arg(argument), line);
+        return usage(QStringLiteral("set-id takes exactly 15 digits, not '%1'").arg(word),
+                     QStringLiteral("set-id 须为 15 位数字，而不是 '%1'").arg(word), line);
     case Argument::Rate:
     case Argument::None:
         break;
     }
-    return usage(QStringLiteral("set-baud takes one of %1, not '%2'").arg(ratesText(), argument),
-                 QStringLiteral("set-baud 须为 %1 之一，而不是 '%2'").arg(ratesText(), argument),
-                 line);
+    return usage(QStringLiteral("%1 takes one of %2, not '%3'").arg(name, ratesText(), word),
+                 QStringLiteral("%1 须为 %2 之一，而不是 '%3'").arg(name, ratesText(), word), line);
 }
 
-std::optional<protocol::Bytes> expectedBytes(const QString &text, const protocol::Bytes &sent)
+// The set-id digits as one number, or none unless exactly 15 ASCII digits.
+std::optional<std::uint64_t> idNumber(QStringView text)
 {
-    if (text == QLatin1String("echo"))
-        return sent;
-    if (text == QLatin1String("none"))
-        return protocol::Bytes{};
-    return protocol::parseHexPairs(text.toStdString());
+    if (text.size() != kIdDigits || !std::all_of(text.begin(), text.end(), isAsciiDigit))
+        return std::nullopt;
+    std::uint64_t id = 0;
+    for (QChar c : text)
+        id = id * 10 + static_cast<std::uint64_t>(c.unicode() - '0');
+    return id;
+}
+
+protocol::IdDigits idDigits(std::uint64_t id)
+{
+    protocol::IdDigits digits{};
+    for (int k = kIdDigits - 1; k >= 0; --k) {
+        digits[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(id % 10);
+        id /= 10;
+    }
+    return digits;
 }
 
 // Options of the command line; those with a value take it as the next
@@ -211,11 +206,15 @@ enum class Opt {
     Baud,
     Address,
     Wait,
+    Gap,
     Quiet,
     Json,
     DryRun,
     Script,
     Expect,
+    Bauds,
+    Addresses,
+    All,
     Help,
     Version
 };
@@ -225,13 +224,16 @@ struct OptionInfo {
     bool takesValue;
 };
 constexpr OptionInfo kOptions[] = {
-    {"--com", Opt::Com, true},          {"--device", Opt::Device, true},
-    {"--baud", Opt::Baud, true},        {"--address", Opt::Address, true},
-    {"--wait", Opt::Wait, true},        {"--quiet", Opt::Quiet, true},
-    {"--json", Opt::Json, false},       {"--dry-run", Opt::DryRun, false},
-    {"--script", Opt::Script, true},    {"--expect", Opt::Expect, true},
-    {"--help", Opt::Help, false},       {"-h", Opt::Help, false},
-    {"--version", Opt::Version, false}, {"-v", Opt::Version, false},
+    {"--com", Opt::Com, true},       {"--device", Opt::Device, true},
+    {"--baud", Opt::Baud, true},     {"--address", Opt::Address, true},
+    {"--wait", Opt::Wait, true},     {"--gap", Opt::Gap, true},
+    {"--quiet", Opt::Quiet, false},  {"-q", Opt::Quiet, false},
+    {"--json", Opt::Json, false},    {"--dry-run", Opt::DryRun, false},
+    {"--script", Opt::Script, true}, {"--expect", Opt::Expect, true},
+    {"--bauds", Opt::Bauds, true},   {"--addresses", Opt::Addresses, true},
+    {"--all", Opt::All, false},      {"--help", Opt::Help, false},
+    {"-h", Opt::Help, false},        {"--version", Opt::Version, false},
+    {"-v", Opt::Version, false},     {"-V", Opt::Version, false},
 };
 
 const OptionInfo *findOption(const QString &name)
@@ -261,6 +263,34 @@ std::optional<Message> applyNumber(const QString &option, const QString &value, 
     return std::nullopt;
 }
 
+std::optional<Message> applyRates(const QString &value, Options &options)
+{
+    options.scanRates.clear();
+    for (const QString &rate : value.split(QLatin1Char(','))) {
+        if (!baudCode(rate))
+            return usage(QStringLiteral("--bauds takes rates from %1, not '%2'")
+                             .arg(ratesText(), quoted(rate)),
+                         QStringLiteral("--bauds 须为 %1 中的速率，而不是 '%2'")
+                             .arg(ratesText(), quoted(rate)));
+        options.scanRates.push_back(rate.toInt());
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> applyAddresses(const QString &value, Options &options)
+{
+    const QStringList ends = value.split(QLatin1Char('-'));
+    const auto from = decimal(ends.value(0), kFirstAddress, kLastAddress);
+    const auto to = ends.size() == 2 ? decimal(ends[1], kFirstAddress, kLastAddress) : from;
+    if (ends.size() > 2 || !from || !to || *from > *to)
+        return usage(
+            QStringLiteral("--addresses takes FROM-TO, from 1 to 254, not '%1'").arg(quoted(value)),
+            QStringLiteral("--addresses 须为 1 到 254 的 起-止，而不是 '%1'").arg(quoted(value)));
+    options.scanFrom = *from;
+    options.scanTo = *to;
+    return std::nullopt;
+}
+
 std::optional<Message> applyOption(const OptionInfo &info, const QString &value, Options &options,
                                    std::vector<CommandText> &commands)
 {
@@ -273,11 +303,16 @@ std::optional<Message> applyOption(const OptionInfo &info, const QString &value,
         return applyNumber(name, value, kFirstAddress, kLastAddress, QStringLiteral("an address"),
                            QStringLiteral("地址"), options.address);
     case Opt::Wait:
+        options.waitGiven = true;
         return applyNumber(name, value, 0, kLongestMs, QStringLiteral("milliseconds"),
                            QStringLiteral("毫秒数"), options.waitMs);
-    case Opt::Quiet:
-        return applyNumber(name, value, 1, kLongestMs, QStringLiteral("milliseconds"),
-                           QStringLiteral("毫秒数"), options.quietMs);
+    case Opt::Gap: {
+        int gap = 0;
+        auto error = applyNumber(name, value, 1, kLongestMs, QStringLiteral("milliseconds"),
+                                 QStringLiteral("毫秒数"), gap);
+        options.gapMs = gap;
+        return error;
+    }
     case Opt::Baud:
         if (!baudCode(value))
             return usage(QStringLiteral("--baud takes one of %1").arg(ratesText()),
@@ -295,6 +330,16 @@ std::optional<Message> applyOption(const OptionInfo &info, const QString &value,
         return std::nullopt;
     case Opt::Expect:
         return attachExpectation(commands, value, 0);
+    case Opt::Bauds:
+        return applyRates(value, options);
+    case Opt::Addresses:
+        return applyAddresses(value, options);
+    case Opt::All:
+        options.all = true;
+        return std::nullopt;
+    case Opt::Quiet:
+        options.quiet = true;
+        return std::nullopt;
     case Opt::Json:
         options.json = true;
         return std::nullopt;
@@ -311,17 +356,22 @@ std::optional<Message> applyOption(const OptionInfo &info, const QString &value,
     return std::nullopt;
 }
 
+struct Given {
+    bool port = false;
+    bool device = false;
+    bool scanOption = false;
+};
+
 std::optional<Message> takeOption(const QStringList &arguments, qsizetype &at, Options &options,
-                                  std::vector<CommandText> &commands, bool &portGiven,
-                                  bool &deviceGiven)
+                                  std::vector<CommandText> &commands, Given &given)
 {
     const QString &argument = arguments[at++];
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     const QString name = equals < 0 ? argument : argument.left(equals);
     const OptionInfo *info = findOption(name);
     if (!info)
-        return usage(QStringLiteral("unknown option '%1'").arg(name),
-                     QStringLiteral("未知选项 '%1'").arg(name));
+        return usage(QStringLiteral("unknown option '%1'").arg(quoted(name)),
+                     QStringLiteral("未知选项 '%1'").arg(quoted(name)));
     if (!info->takesValue && equals >= 0)
         return usage(QStringLiteral("%1 takes no value").arg(name),
                      QStringLiteral("%1 不带取值").arg(name));
@@ -332,9 +382,36 @@ std::optional<Message> takeOption(const QStringList &arguments, qsizetype &at, O
                          QStringLiteral("%1 缺少取值").arg(name));
         value = equals < 0 ? arguments[at++] : argument.mid(equals + 1);
     }
-    portGiven = portGiven || info->opt == Opt::Com;
-    deviceGiven = deviceGiven || info->opt == Opt::Device;
+    given.port = given.port || info->opt == Opt::Com;
+    given.device = given.device || info->opt == Opt::Device;
+    given.scanOption = given.scanOption || info->opt == Opt::Bauds || info->opt == Opt::Addresses
+        || info->opt == Opt::All;
     return applyOption(*info, value, options, commands);
+}
+
+std::optional<Message> checkCombination(const Options &options,
+                                        const std::vector<CommandText> &commands,
+                                        const Given &given)
+{
+    if (given.port && given.device)
+        return usage(QStringLiteral("give --com or --device, not both"),
+                     QStringLiteral("--com 与 --device 只能给一个"));
+    if (options.scan && (options.script || !commands.empty()))
+        return usage(QStringLiteral("scan runs alone, without other commands or --script"),
+                     QStringLiteral("scan 须单独运行，不能带其他命令或 --script"));
+    if (options.scan && options.dryRun)
+        return usage(QStringLiteral("scan has no dry run: it is all replies"),
+                     QStringLiteral("scan 没有试运行：它只看回复"));
+    if (!options.scan && given.scanOption)
+        return usage(QStringLiteral("--bauds, --addresses and --all go with scan"),
+                     QStringLiteral("--bauds、--addresses 和 --all 只用于 scan"));
+    if (options.script && !commands.empty())
+        return usage(QStringLiteral("give commands on the command line or in --script, not both"),
+                     QStringLiteral("命令须在命令行或 --script 中给出，不能两者都有"));
+    if (!options.scan && !options.script && commands.empty())
+        return usage(QStringLiteral("no command given (see --help)"),
+                     QStringLiteral("没有给出命令（见 --help）"));
+    return std::nullopt;
 }
 } // namespace
 
@@ -345,6 +422,26 @@ QString formatMessage(const Message &message)
             .arg(message.line)
             .arg(message.english, message.chinese);
     return QStringLiteral("alarm-cli: %1 / %2").arg(message.english, message.chinese);
+}
+
+QString quoted(QStringView word)
+{
+    QString text;
+    const QStringView excerpt = word.left(kExcerpt);
+    for (QChar c : excerpt) {
+        const char16_t u = c.unicode();
+        if (u == '\\')
+            text += QStringLiteral("\\\\");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            text += QStringLiteral("\\x%1").arg(static_cast<ushort>(u), 2, 16, QLatin1Char('0'));
+        else if (!c.isPrint() && !c.isSurrogate())
+            text += QStringLiteral("\\u%1").arg(static_cast<ushort>(u), 4, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    if (word.size() > excerpt.size())
+        text += QStringLiteral("…");
+    return text;
 }
 
 const std::vector<CommandInfo> &commandTable()
@@ -369,6 +466,17 @@ const std::vector<CommandInfo> &commandTable()
     return table;
 }
 
+const std::vector<CommandInfo> &directiveTable()
+{
+    static const std::vector<CommandInfo> table = {
+        {"address", Command::Address, Argument::Address, "",
+         "frames after it go to address N (1 to 254)"},
+        {"baud", Command::Baud, Argument::Rate, "",
+         "the open port changes to RATE for the frames after it"},
+    };
+    return table;
+}
+
 const std::vector<ModeInfo> &modeTable()
 {
     using protocol::Mode;
@@ -383,17 +491,301 @@ const std::vector<ModeInfo> &modeTable()
     return table;
 }
 
+bool isWholeFrame(const protocol::Bytes &bytes, std::uint8_t first)
+{
+    if (bytes.size() < 4 || bytes.front() != first)
+        return false;
+    const std::size_t body = bytes.size() - 2;
+    const std::uint16_t crc = protocol::crc16Modbus(bytes.data(), body);
+    return bytes[body] == (crc & 0xff) && bytes[body + 1] == (crc >> 8);
+}
+
+int defaultGapMs(int rate)
+{
+    // Modbus RTU ends a frame at 3.5 character times of silence (a
+    // character is 10 bits on an 8N1 line), fixed at 1.75 ms above 19200
+    // baud; a USB adapter may hold received bytes for its latency timer
+    // (16 ms by default) before the host sees them, so a silence shorter
+    // than that can be the adapter, not the device.
+    constexpr double kAdapterLatencyMs = 16.0;
+    const double characters = rate > 19200 ? 1.75 : 3.5 * 10.0 * 1000.0 / rate;
+    return static_cast<int>(std::ceil(characters + kAdapterLatencyMs));
+}
+
+int lineTimeMs(std::size_t bytes, int rate)
+{
+    return static_cast<int>((static_cast<qint64>(bytes) * 10 * 1000 + rate - 1) / rate);
+}
+
+Step Plan::step(std::size_t index) const
+{
+    using namespace protocol;
+    const Planned &p = m_steps[index];
+    Step step;
+    step.line = static_cast<int>(p.line);
+    step.kind = p.command;
+    step.expect = p.expect;
+    QString argument;
+    switch (p.command) {
+    case Command::Mode:
+        argument = QLatin1String(modeTable()[p.value].name);
+        step.sent = withChecksum(setModeFrame(p.address, modeTable()[p.value].mode));
+        break;
+    case Command::ReadAddress:
+        step.sent = withChecksum(readAddressFrame(p.address));
+        break;
+    case Command::SetAddress:
+        argument = QString::number(p.value);
+        step.sent = withChecksum(writeAddressFrame(p.address, p.value));
+        break;
+    case Command::ReadId:
+        step.sent = withChecksum(readIdFrame(p.address));
+        break;
+    case Command::SetId:
+        argument = QStringLiteral("%1").arg(p.id, kIdDigits, 10, QLatin1Char('0'));
+        step.sent = withChecksum(writeIdFrame(p.address, idDigits(p.id)));
+        break;
+    case Command::SetBaud:
+        argument = QString::number(kBaudRates[p.value]);
+        step.sent = withChecksum(writeBaudFrame(p.address, p.value));
+        break;
+    case Command::ReadParams:
+        step.sent = maintenanceBytes(Maintenance::ReadParameters);
+        break;
+    case Command::Defaults:
+        step.sent = maintenanceBytes(Maintenance::RestoreDefaults);
+        break;
+    case Command::Reset:
+        step.sent = maintenanceBytes(Maintenance::Reset);
+        break;
+    case Command::Address:
+    case Command::Baud:
+        step.rate = kBaudRates[p.value];
+        argument = QString::number(step.rate);
+        break;
+    }
+    step.command = QLatin1String(infoFor(p.command).name);
+    if (!argument.isEmpty())
+        step.command += QLatin1Char(' ') + argument;
+    if (!isMaintenance(p.command) && !isDirective(p.command))
+        step.address = p.address;
+    switch (p.expect) {
+    case Expect::Echo:
+        step.expected = step.sent;
+        break;
+    case Expect::None:
+        step.expected = Bytes{};
+        break;
+    case Expect::Bytes:
+        step.expected = Bytes(m_expected.begin() + p.expectedAt,
+                              m_expected.begin() + p.expectedAt + p.expectedSize);
+        break;
+    case Expect::Reply:
+    case Expect::Valid:
+        break;
+    }
+    return step;
+}
+
+std::size_t Plan::framesFrom(std::size_t index) const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_steps.begin() + static_cast<std::ptrdiff_t>(index), m_steps.end(),
+                      [](const Planned &p) { return !isDirective(p.command); }));
+}
+
+std::optional<Message> Planner::add(const CommandText &command)
+{
+    const CommandInfo *info = findCommand(command.words.front());
+    if (!info)
+        return usage(QStringLiteral("unknown command '%1'").arg(quoted(command.words.front())),
+                     QStringLiteral("未知命令 '%1'").arg(quoted(command.words.front())),
+                     command.line);
+    const QString argument = command.words.value(1);
+    Plan::Planned p;
+    p.line = static_cast<std::uint32_t>(command.line);
+    p.command = info->command;
+    p.address = static_cast<std::uint8_t>(m_address);
+    bool good = true;
+    switch (info->argument) {
+    case Argument::None:
+        break;
+    case Argument::Mode: {
+        const auto &modes = modeTable();
+        const auto found = std::find_if(modes.begin(), modes.end(), [&](const ModeInfo &m) {
+            return argument == QLatin1String(m.name);
+        });
+        good = found != modes.end();
+        p.value = static_cast<std::uint8_t>(found - modes.begin());
+        break;
+    }
+    case Argument::Address: {
+        const auto next = decimal(argument, kFirstAddress, kLastAddress);
+        good = next.has_value();
+        p.value = static_cast<std::uint8_t>(next.value_or(0));
+        break;
+    }
+    case Argument::Id: {
+        const auto id = idNumber(argument);
+        good = id.has_value();
+        p.id = id.value_or(0);
+        break;
+    }
+    case Argument::Rate: {
+        const auto code = baudCode(argument);
+        good = code.has_value();
+        p.value = static_cast<std::uint8_t>(code.value_or(0));
+        break;
+    }
+    }
+    if (!good)
+        return badArgument(*info, argument, command.line);
+    if (info->command == Command::Address) {
+        m_address = p.value;
+        m_lastIsCommand = false;
+        if (command.expect)
+            return usage(QStringLiteral("address sends nothing: it has no reply to expect"),
+                         QStringLiteral("address 不发送帧，没有可预期的回复"), command.line);
+        return std::nullopt;
+    }
+    if (m_plan.m_steps.size() == kMostSteps)
+        return usage(QStringLiteral("more than %1 commands in one run").arg(kMostSteps),
+                     QStringLiteral("一次运行的命令超过 %1 条").arg(kMostSteps), command.line);
+    m_plan.m_steps.push_back(p);
+    m_lastIsCommand = info->command != Command::Baud;
+    m_lastExpected = false;
+    if (command.expect)
+        return expect(*command.expect, command.line);
+    return std::nullopt;
+}
+
+std::optional<Message> Planner::expect(const QString &text, int line)
+{
+    if (!m_lastIsCommand)
+        return usage(QStringLiteral("expect follows the command whose reply it checks"),
+                     QStringLiteral("expect 须跟在它所检查的命令之后"), line);
+    if (m_lastExpected)
+        return usage(QStringLiteral("one expectation per command"),
+                     QStringLiteral("每条命令只能有一个 expect"), line);
+    Plan::Planned &p = m_plan.m_steps.back();
+    m_lastExpected = true;
+    if (text == QLatin1String("echo")) {
+        p.expect = Expect::Echo;
+    } else if (text == QLatin1String("none")) {
+        p.expect = Expect::None;
+    } else if (text == QLatin1String("reply")) {
+        p.expect = Expect::Reply;
+    } else if (text == QLatin1String("valid")) {
+        p.expect = Expect::Valid;
+    } else {
+        const auto bytes = protocol::parseHexPairs(text.toStdString());
+        if (bytes && m_plan.m_expected.size() + bytes->size() > kMostExpectedBytes)
+            return usage(QStringLiteral("more than %1 bytes of expected replies in one run")
+                             .arg(kMostExpectedBytes),
+                         QStringLiteral("一次运行的预期回复超过 %1 字节").arg(kMostExpectedBytes),
+                         line);
+        if (!bytes || bytes->empty() || bytes->size() > kLongestReply)
+            return usage(
+                QStringLiteral("expect takes hex digit pairs, reply, valid, echo or none, not '%1'")
+                    .arg(quoted(text)),
+                QStringLiteral("expect 须为十六进制数字对、reply、valid、echo 或 none，而不是 '%1'")
+                    .arg(quoted(text)),
+                line);
+        p.expect = Expect::Bytes;
+        p.expectedAt = static_cast<std::uint32_t>(m_plan.m_expected.size());
+        p.expectedSize = static_cast<std::uint16_t>(bytes->size());
+        m_plan.m_expected.insert(m_plan.m_expected.end(), bytes->begin(), bytes->end());
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> Planner::scriptLine(QStringView text, int line)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    const QStringList words =
+        (hash < 0 ? text : text.left(hash)).toString().split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    if (words.front() == QLatin1String("expect")) {
+        if (words.size() != 2)
+            return usage(QStringLiteral("expect takes one hex text, reply, valid, echo or none"),
+                         QStringLiteral("expect 须带一个十六进制文本、reply、valid、echo 或 none"),
+                         line);
+        return expect(words[1], line);
+    }
+    qsizetype at = 0;
+    CommandText command;
+    if (auto error = takeCommand(words, at, line, command))
+        return error;
+    if (at + 2 == words.size() && words[at] == QLatin1String("--expect")) {
+        command.expect = words[at + 1];
+        at += 2;
+    }
+    if (at < words.size())
+        return usage(
+            QStringLiteral("unexpected '%1' (one command per line)").arg(quoted(words[at])),
+            QStringLiteral("多余的 '%1'（每行一条命令）").arg(quoted(words[at])), line);
+    return add(command);
+}
+
+std::optional<Message> readScript(QIODevice &in, Planner &planner)
+{
+    // Read in blocks, cut into lines here: the line in hand is all that is
+    // kept, and a NUL is a character like any other.
+    constexpr qint64 kBlock = 64 * 1024;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    QByteArray pending; // the line so far, never more than kLongestLine + 1 bytes
+    int line = 0;
+    bool atEnd = false;
+    while (!atEnd) {
+        const qint64 n = in.read(block.data(), kBlock);
+        atEnd = n <= 0;
+        QByteArrayView rest(block.constData(), std::max<qint64>(n, 0));
+        while (!rest.isEmpty() || (atEnd && !pending.isEmpty())) {
+            const qsizetype newline = rest.indexOf('\n');
+            const QByteArrayView piece = newline < 0 ? rest : rest.first(newline);
+            if (pending.size() + piece.size() > kLongestLine)
+                return usage(QStringLiteral("the line is longer than %1 bytes").arg(kLongestLine),
+                             QStringLiteral("该行超过 %1 字节").arg(kLongestLine), line + 1);
+            pending += piece;
+            if (newline < 0 && !atEnd)
+                break;
+            rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
+            ++line;
+            if (auto error = planner.scriptLine(QString::fromUtf8(pending), line))
+                return error;
+            pending.clear();
+        }
+    }
+    if (planner.plan().framesFrom(0) == 0)
+        return usage(QStringLiteral("the script holds no command"),
+                     QStringLiteral("脚本中没有命令"));
+    return std::nullopt;
+}
+
 std::optional<Message> parseArguments(const QStringList &arguments, Options &options,
                                       std::vector<CommandText> &commands)
 {
-    bool portGiven = false;
-    bool deviceGiven = false;
+    Given given;
+    bool optionsEnded = false;
     qsizetype at = 0;
     while (at < arguments.size()) {
         const QString &argument = arguments[at];
-        const bool isOption = argument.startsWith(QLatin1String("--")) || findOption(argument);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            ++at;
+            continue;
+        }
+        const bool isOption =
+            !optionsEnded && (argument.startsWith(QLatin1String("--")) || findOption(argument));
+        if (!isOption && argument == QLatin1String("scan")) {
+            options.scan = true;
+            ++at;
+            continue;
+        }
         CommandText command;
-        auto error = isOption ? takeOption(arguments, at, options, commands, portGiven, deviceGiven)
+        auto error = isOption ? takeOption(arguments, at, options, commands, given)
                               : takeCommand(arguments, at, 0, command);
         if (error)
             return error;
@@ -402,99 +794,26 @@ std::optional<Message> parseArguments(const QStringList &arguments, Options &opt
     }
     if (options.help || options.version)
         return std::nullopt;
-    if (portGiven && deviceGiven)
-        return usage(QStringLiteral("give --com or --device, not both"),
-                     QStringLiteral("--com 与 --device 只能给一个"));
-    if (options.script && !commands.empty())
-        return usage(QStringLiteral("give commands on the command line or in --script, not both"),
-                     QStringLiteral("命令须在命令行或 --script 中给出，不能两者都有"));
-    if (!options.script && commands.empty())
-        return usage(QStringLiteral("no command given (see --help)"),
-                     QStringLiteral("没有给出命令（见 --help）"));
-    return std::nullopt;
-}
-
-std::optional<Message> parseScript(const QString &text, std::vector<CommandText> &commands)
-{
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const int line = static_cast<int>(n + 1);
-        const QStringList words =
-            lines[n].section(QLatin1Char('#'), 0, 0).split(blanks, Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
-        if (words.front() == QLatin1String("expect")) {
-            if (words.size() != 2)
-                return usage(QStringLiteral("expect takes one hex text, echo or none"),
-                             QStringLiteral("expect 须带一个十六进制文本、echo 或 none"), line);
-            if (auto error = attachExpectation(commands, words[1], line))
-                return error;
-            continue;
-        }
-        qsizetype at = 0;
-        CommandText command;
-        if (auto error = takeCommand(words, at, line, command))
-            return error;
-        commands.push_back(command);
-        if (at + 2 == words.size() && words[at] == QLatin1String("--expect")) {
-            commands.back().expect = words[at + 1];
-            at += 2;
-        }
-        if (at < words.size())
-            return usage(QStringLiteral("unexpected '%1' (one command per line)").arg(words[at]),
-                         QStringLiteral("多余的 '%1'（每行一条命令）").arg(words[at]), line);
-    }
-    if (commands.empty())
-        return usage(QStringLiteral("the script holds no command"),
-                     QStringLiteral("脚本中没有命令"));
-    return std::nullopt;
-}
-
-std::optional<Message> buildSteps(const std::vector<CommandText> &commands, int address,
-                                  std::vector<Step> &steps)
-{
-    const auto byte = static_cast<std::uint8_t>(address);
-    for (const CommandText &command : commands) {
-        const CommandInfo *info = findCommand(command.words.front());
-        if (!info)
-            return usage(QStringLiteral("unknown command '%1'").arg(command.words.front()),
-                         QStringLiteral("未知命令 '%1'").arg(command.words.front()), command.line);
-        const QString argument = command.words.value(1);
-        const auto sent = frameFor(*info, argument, byte);
-        if (!sent)
-            return badArgument(*info, argument, command.line);
-        Step step{command.words.join(QLatin1Char(' ')), command.line, std::nullopt, *sent,
-                  std::nullopt};
-        if (!isMaintenance(info->command))
-            step.address = byte;
-        if (command.expect) {
-            step.expected = expectedBytes(*command.expect, step.sent);
-            if (!step.expected)
-                return usage(QStringLiteral("expect takes hex digit pairs, echo or none, not '%1'")
-                                 .arg(*command.expect),
-                             QStringLiteral("expect 须为十六进制数字对、echo 或 none，而不是 '%1'")
-                                 .arg(*command.expect),
-                             command.line);
-        }
-        steps.push_back(std::move(step));
-    }
-    return std::nullopt;
+    return checkCombination(options, commands, given);
 }
 
 QString helpText()
 {
     QString text = QStringLiteral(
-        "Usage: alarm-cli [OPTION]... COMMAND [ARG] [--expect HEX] [COMMAND...]\n"
+        "Usage: alarm-cli [OPTION]... COMMAND [ARG] [--expect WHAT] [COMMAND...]\n"
         "       alarm-cli [OPTION]... --script FILE\n"
+        "       alarm-cli [--bauds LIST] [--addresses FROM-TO] [--all] [OPTION]... scan\n"
         "Sends the alarm tester's command frames from the command line or a script,\n"
         "one after another on one open port, and prints each frame sent with the\n"
-        "reply that came back, in hex as the window shows them.\n\n"
+        "reply that came back, in hex as the window shows them. A command counts as\n"
+        "sent once all its bytes have left for the line; each must get a reply\n"
+        "unless its expectation says none.\n\n"
         "Commands (in brackets, the window's button that sends the same frame):\n");
     auto row = [&text](const QString &usageText, const QString &caption, const char *summary) {
-        text += QStringLiteral("  %1 %2 [%3]\n")
+        text += QStringLiteral("  %1 %2%3\n")
                     .arg(usageText, -26)
-                    .arg(QLatin1String(summary), caption);
+                    .arg(QLatin1String(summary),
+                         caption.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(caption));
     };
     for (const ModeInfo &m : modeTable())
         row(QStringLiteral("mode %1").arg(QLatin1String(m.name)), QString::fromUtf8(m.caption),
@@ -507,28 +826,51 @@ QString helpText()
                           : QStringLiteral("%1 %2").arg(QLatin1String(info.name), arg),
             QString::fromUtf8(info.caption), info.summary);
     }
+    text += QStringLiteral("\nDirectives (on the command line or a script line of their own):\n");
+    row(QStringLiteral("address N"), {}, directiveTable()[0].summary);
+    row(QStringLiteral("baud RATE"), {}, directiveTable()[1].summary);
+    text += QStringLiteral("\nScan:\n");
+    row(QStringLiteral("scan"), {}, "list the units that answer read-address, rate by rate");
     text += QStringLiteral(
                 "\nOptions:\n"
                 "  --com N          port COMn, mapped as the window maps it (1 to 128, default 1)\n"
                 "  --device PATH    open this device instead of a COMn\n"
                 "  --baud RATE      line rate, 8N1, no flow control (default 9600; one of\n"
                 "                   %1)\n"
-                "  --address A      device address of the frames (1 to 254, default 1)\n"
-                "  --wait MS        how long to gather a reply after each frame (default 300)\n"
-                "  --quiet MS       silence that ends a reply early (default 50)\n"
-                "  --expect HEX     the reply the command before it must give: hex digit pairs,\n"
-                "                   'echo' (the frame sent) or 'none' (no reply)\n"
+                "  --address A      address of the frames until an 'address' directive (1 to 254,\n"
+                "                   default 1)\n"
+                "  --wait MS        how long to wait for a reply once the frame has left\n"
+                "                   (default 300)\n"
+                "  --gap MS         silence that ends a reply that is not yet a whole frame\n"
+                "                   (default by rate: 3.5 characters, 1.75 ms above 19200,\n"
+                "                   plus 16 ms for a USB adapter's latency: 46 ms at 1200,\n"
+                "                   20 ms at 9600, 18 ms at 19200 and above)\n"
+                "  --expect WHAT    what the command before it must get back: 'reply' (any,\n"
+                "                   the default), 'valid' (a whole frame: its first byte the\n"
+                "                   frame's, its CRC-16/MODBUS last), 'echo' (the frame sent),\n"
+                "                   'none' (no reply) or hex digit pairs (exactly those bytes)\n"
                 "  --script FILE    run the commands in FILE, one per line ('-': standard input);\n"
-                "                   '#' starts a comment, a line 'expect HEX' checks the command "
-                "above\n"
-                "  --json           print one JSON object per command\n"
+                "                   '#' starts a comment, a line 'expect WHAT' checks the command\n"
+                "                   above; lines of at most %2 bytes\n"
+                "  --bauds LIST     scan only these rates (comma-separated)\n"
+                "  --addresses FROM-TO  scan only these addresses (default 1-254)\n"
+                "  --all            scan on after the first unit found\n"
+                "  --json           print JSON Lines: one JSON object per line, for each command,\n"
+                "                   each error and each scan hit, errors with an 'error' member\n"
+                "  -q, --quiet      print only failures\n"
                 "  --dry-run        print the frames; open no port\n"
                 "  -h, --help       print this help\n"
-                "  -v, --version    print the version\n\n"
-                "Exit status: 0 all done and every expectation met, 1 a reply differed from its\n"
-                "expectation (the run stops there), 2 bad usage, 3 the port could not be opened,\n"
-                "4 the port was lost.\n")
-                .arg(ratesText());
+                "  -v, -V, --version  print the version\n"
+                "  --               the arguments after it are commands\n\n"
+                "Exit status: 0 all done and every expectation met (scan: a unit found),\n"
+                "1 a reply missed its expectation or none came (the run stops there; scan:\n"
+                "nothing answered), 2 bad usage, 3 the port could not be opened or would not\n"
+                "take a rate, 4 the port was lost, 5 a frame did not leave for the line\n"
+                "within %3 ms plus twice its time on the line (the far end takes no bytes),\n"
+                "6 standard output or standard error could not be written.\n")
+                .arg(ratesText())
+                .arg(kLongestLine)
+                .arg(kDrainBoundMs);
     return text;
 }
 

@@ -5,7 +5,6 @@
 #include "serial/portmap.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -13,6 +12,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "serial/devicenode.h"
@@ -29,10 +29,19 @@ QString PortMap::defaultLinkDirectory()
 #ifdef Q_OS_WIN
     return {};
 #else
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        return {};
-    return runtime + QStringLiteral("/alarm-tester/ports");
+    // One rule for the window, alarm-cli and alarm-sim, whatever the
+    // environment: the session's runtime directory when it names one, else
+    // the one the system keeps for the user, else a directory of the user's
+    // own in /tmp (as root under sudo -i, in a chroot or a container).
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/'))
+        return QFile::decodeName(runtime) + QStringLiteral("/alarm-tester/ports");
+    const uid_t uid = ::geteuid();
+    const QByteArray system = "/run/user/" + QByteArray::number(uid);
+    struct stat st {};
+    if (::lstat(system.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid)
+        return QFile::decodeName(system) + QStringLiteral("/alarm-tester/ports");
+    return QStringLiteral("/tmp/alarm-tester-%1/ports").arg(uid);
 #endif
 }
 
@@ -73,16 +82,16 @@ std::optional<LinkDirectory> openTrusted(const QString &directory, QString *why)
         return std::nullopt;
     };
     if (directory.isEmpty())
-        return refuse(QStringLiteral("no runtime directory"));
+        return refuse(QStringLiteral("no link directory on this system"));
     WalkEnd end = walkPath(QFile::encodeName(directory), -1, {}, false);
     if (!end.node.isValid() && end.error != ELOOP)
-        return refuse(QStringLiteral("link directory does not exist"));
+        return refuse(QStringLiteral("link directory %1 does not exist").arg(directory));
     if (!end.node.isValid() || !S_ISDIR(end.st.st_mode))
-        return refuse(QStringLiteral("link directory is not a directory"));
+        return refuse(QStringLiteral("link directory %1 is not a directory").arg(directory));
     if (end.st.st_uid != ::geteuid())
-        return refuse(QStringLiteral("link directory belongs to another user"));
+        return refuse(QStringLiteral("link directory %1 belongs to another user").arg(directory));
     if (end.st.st_mode & (S_IWGRP | S_IWOTH))
-        return refuse(QStringLiteral("link directory is writable by others"));
+        return refuse(QStringLiteral("link directory %1 is writable by others").arg(directory));
     return LinkDirectory{std::move(end.node), QFile::encodeName(end.path)};
 }
 
@@ -97,11 +106,13 @@ Proof proofOf(const LinkDirectory &directory, int port, const QByteArray &linkTe
     struct stat st {};
     if (!proof.isValid() || ::fstat(proof.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return Proof::None;
-    char named[PATH_MAX + 1];
+    char named[PATH_MAX + 32];
     const ssize_t n = ::read(proof.get(), named, sizeof named);
-    // A proof names the link it belongs to: a link made by hand over a
-    // simulator's is not the simulator's.
-    if (n <= 0 || QByteArray(named, n).trimmed() != linkText)
+    // A proof names the link it belongs to on its first line (the second is
+    // the simulator's process id): a link made by hand over a simulator's is
+    // not the simulator's.
+    const QByteArray text(named, n > 0 ? n : 0);
+    if (n <= 0 || text.left(text.indexOf('\n')).trimmed() != linkText)
         return Proof::None;
     // The simulator holds an exclusive lock; getting even a shared one means
     // it is gone (the lock goes with this descriptor).
@@ -110,12 +121,21 @@ Proof proofOf(const LinkDirectory &directory, int port, const QByteArray &linkTe
     return errno == EWOULDBLOCK ? Proof::Held : Proof::Gone;
 }
 
+// The text of link COMn, or nothing; errno tells why.
+std::optional<QByteArray> readLink(const LinkDirectory &directory, const QByteArray &name)
+{
+    char text[PATH_MAX];
+    const ssize_t n = ::readlinkat(directory.fd.get(), name.constData(), text, sizeof text);
+    if (n < 0 || n == ssize_t(sizeof text))
+        return std::nullopt;
+    return QByteArray(text, n);
+}
+
 std::optional<PortTarget> linkedTarget(const LinkDirectory &directory, int port)
 {
     const QByteArray name = QFile::encodeName(PortMap::portName(port));
-    char text[PATH_MAX];
-    const ssize_t n = ::readlinkat(directory.fd.get(), name.constData(), text, sizeof text);
-    if (n < 0 || n == ssize_t(sizeof text)) {
+    std::optional<QByteArray> link = readLink(directory, name);
+    if (!link) {
         struct stat st {};
         // Something other than a link, named COMn, is opened as it is.
         if (errno == EINVAL
@@ -124,9 +144,21 @@ std::optional<PortTarget> linkedTarget(const LinkDirectory &directory, int port)
                               PortTarget::Source::Link, {});
         return std::nullopt;
     }
-    const QByteArray linkText(text, n);
+    // A simulator replacing the link takes it away, puts its proof in place
+    // and then links again: a link read before that beside a proof read
+    // after it would look made by hand. The link read again tells.
+    Proof proof = proofOf(directory, port, *link);
+    for (int tries = 0; tries < 3; ++tries) {
+        std::optional<QByteArray> again = readLink(directory, name);
+        if (again == link)
+            break;
+        if (!again)
+            return std::nullopt;
+        link = std::move(again);
+        proof = proofOf(directory, port, *link);
+    }
+    const QByteArray linkText = *link;
     const QString shown = QFile::decodeName(linkText);
-    const Proof proof = proofOf(directory, port, linkText);
     if (proof == Proof::Gone)
         return PortTarget({}, PortTarget::Source::SimulatorGone, shown);
     const auto source =

@@ -7,7 +7,7 @@
 //
 // Windows: COMn, as the system names it.
 // Linux and other Unix: a per-user link named COMn in the link directory
-// (alarm-tester/ports under the user's runtime directory) wins; otherwise
+// (defaultLinkDirectory()) wins; otherwise
 //   COM1  - COM32  -> /dev/ttyS0   - /dev/ttyS31
 //   COM33 - COM64  -> /dev/ttyUSB0 - /dev/ttyUSB31
 //   COM65 - COM96  -> /dev/ttyACM0 - /dev/ttyACM31
@@ -18,7 +18,8 @@
 // descriptor, so nothing renamed into its place meanwhile is read.
 //
 // A link published by alarm-sim has a companion file COMn.alive beside it
-// that names the link's target and that the simulator holds an flock on for
+// that names the link's target (and, on a second line, the simulator's
+// process id) and that the simulator holds an flock on for
 // as long as it runs. Such a link whose lock nobody holds any more is left
 // from a simulator that did not end cleanly: its pseudo-terminal may belong
 // to another program by now, so the port maps to nothing.
@@ -74,6 +75,9 @@ public:
     // current user, can write it.
     bool linksTrusted(QString *why = nullptr) const;
 
+    // $XDG_RUNTIME_DIR/alarm-tester/ports when the variable holds an absolute
+    // path; else /run/user/<uid>/alarm-tester/ports when that directory is the
+    // user's; else /tmp/alarm-tester-<uid>/ports. Empty on Windows.
     static QString defaultLinkDirectory();
     // The built-in table without links.
     static QString defaultDevice(int port);

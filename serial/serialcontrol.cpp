@@ -8,10 +8,10 @@
 #include <cerrno>
 #ifdef Q_OS_UNIX
 #include <poll.h>
-#endif
-
-#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 #include "serial/errornumbers.h"
@@ -128,8 +128,52 @@ void SerialControl::closePort()
     m_port.clearError();
     m_device.clear();
     m_named.clear();
-    m_unsent.clear();
-    m_unsentBytes = 0;
+    if (!m_unsent.empty()) {
+        const int frames = static_cast<int>(m_unsent.size());
+        const qint64 bytes = m_unsentBytes;
+        m_unsent.clear();
+        m_unsentBytes = 0;
+        emit unsentDropped(frames, bytes);
+    }
+}
+
+bool SerialControl::setBaudRate(qint32 rate)
+{
+    m_settings.baudRate = rate;
+    m_settingsText =
+        QStringLiteral("%1,%2").arg(rate).arg(m_settingsText.section(QLatin1Char(','), 1, -1));
+    return !m_port.isOpen() || m_port.setBaudRate(rate);
+}
+
+qint64 SerialControl::pendingOutput() const
+{
+    if (!m_port.isOpen())
+        return 0;
+    qint64 pending = m_port.bytesToWrite();
+#ifdef Q_OS_UNIX
+    int queued = 0;
+    if (::ioctl(static_cast<int>(m_port.handle()), TIOCOUTQ, &queued) == 0 && queued > 0)
+        pending += queued;
+#endif
+    return pending;
+}
+
+qint64 SerialControl::discardInput()
+{
+    if (!m_port.isOpen())
+        return 0;
+    // What the port object has read already, then what the system holds.
+    qint64 discarded = m_port.readAll().size();
+#ifdef Q_OS_UNIX
+    const int fd = static_cast<int>(m_port.handle());
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        discarded += waiting;
+    ::tcflush(fd, TCIFLUSH);
+#else
+    m_port.clear(QSerialPort::Input);
+#endif
+    return discarded;
 }
 
 bool SerialControl::output(const QByteArray &bytes)

@@ -62,7 +62,12 @@ public:
     // Opens commPort() with the settings and handshaking written before.
     // Returns 0, or an error number (serial/errornumbers.h) with the port closed.
     [[nodiscard]] int openPort();
+    // Closes the port. Frames still queued for the line are not sent: they
+    // are reported by unsentDropped() first, never dropped in silence.
     void closePort();
+    // Applies another line rate to the open port (or to the next open).
+    // False when the open port refuses it.
+    bool setBaudRate(qint32 rate);
 
     // Queues all bytes for the line in one write and hands them to the device
     // at once. A line that has no room now (the far end is not reading, or
@@ -77,6 +82,19 @@ public:
     // The event being reported while onComm() is emitted; kEvNone otherwise.
     int commEvent() const { return m_commEvent; }
     qint64 bytesToWriteDebug() const { return m_port.bytesToWrite(); }
+
+    // For a caller with a flow of its own (alarm-cli), never the window's
+    // thread waiting: the bytes not yet gone from this program and the
+    // system's transmit queue to the line. Zero means drained (what
+    // tcdrain() waits for, short of the last byte in the UART's shift
+    // register); poll it rather than block, since a line whose far end
+    // never reads never drains.
+    qint64 pendingOutput() const;
+    // Frames of output() not yet wholly handed to the line.
+    int unsentFrames() const { return static_cast<int>(m_unsent.size()); }
+    // Throws away what is waiting to be read (what an earlier client left
+    // unread) and returns how many bytes that was.
+    qint64 discardInput();
 
     // For tests and tools only: another mapping of port numbers to devices,
     // the device the open port uses (empty while closed), and the line
@@ -99,6 +117,9 @@ signals:
     // The device went away while open. The port is already closed; this is
     // emitted once per loss.
     void portLost(int errorNumber, const QString &detail);
+    // closePort() or a lost port threw away frames that were never wholly
+    // handed to the line: how many, and their bytes.
+    void unsentDropped(int frames, qint64 bytes);
 
 private:
     bool openedWhatWasProbed(const NodeProbe &probe) const;

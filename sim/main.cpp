@@ -3,18 +3,26 @@
 // SPDX-License-Identifier: MIT
 
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
-// tool to open. Logs one decoded line per frame on standard output.
+// tool to open. Logs one decoded line per frame on standard output (or to
+// --log FILE), from a thread of its own: the log never holds up the line.
+#include "background.h"
 #include "commandline/commandline.h"
+#include "logwriter.h"
 #include "portlink.h"
+#include "protocol/commands.h"
 #include "pseudoterminal.h"
+#include "serial/portmap.h"
 #include "simulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -51,11 +59,38 @@ bool catchEndSignals(QCoreApplication &app)
     return true;
 }
 
+sim::LogWriter *g_log = nullptr;
+
 void say(const std::string &line)
 {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (g_log)
+        g_log->post(line);
+}
+
+// A descriptor 0, 1 or 2 that is closed would be the next one opened, and
+// the log would go to the line: each closed one is /dev/null instead.
+void fillStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    }
+}
+
+bool asksFor(int argc, char *argv[], const char *option)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool intOption(const QCommandLineParser &parser, const QString &name, int low, int high, int &value)
@@ -77,6 +112,8 @@ bool intOption(const QCommandLineParser &parser, const QString &name, int low, i
 struct Setup {
     int port = 1;
     bool force = false;
+    bool stop = false;
+    QString logFile; // empty: standard output
     sim::DeviceState state;
     sim::Options options;
 };
@@ -102,7 +139,44 @@ void addOptions(QCommandLineParser &parser)
          QStringLiteral("Silence that ends a partial frame (default 50)."), QStringLiteral("MS")},
         {QStringLiteral("seed"), QStringLiteral("Seed for the garbage bytes."),
          QStringLiteral("S")},
+        {QStringLiteral("baud"),
+         QStringLiteral("Answer only while the line is at RATE (one of the eight rates); "
+                        "the set-baud command moves it."),
+         QStringLiteral("RATE")},
+        {QStringLiteral("pace"),
+         QStringLiteral("Take and send bytes at the line's rate, one byte time each.")},
+        {QStringLiteral("background"),
+         QStringLiteral("Run in the background: return once COMn is published, printing the "
+                        "simulator's process id and the link's path.")},
+        {QStringLiteral("log"),
+         QStringLiteral("Append the log to FILE instead of standard output (in the background "
+                        "the log goes nowhere without it)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("stop"),
+         QStringLiteral("Stop the alarm-sim that runs as COMn and return once it is gone.")},
     });
+}
+
+// --baud RATE: the unit starts at that rate's code and answers only at the
+// rate of its code.
+bool baudOption(const QCommandLineParser &parser, Setup &setup)
+{
+    if (!parser.isSet(QStringLiteral("baud")))
+        return true;
+    bool ok = false;
+    const int rate = parser.value(QStringLiteral("baud")).toInt(&ok);
+    const auto &rates = protocol::kBaudRates;
+    const auto found = std::find(rates.begin(), rates.end(), rate);
+    if (!ok || found == rates.end()) {
+        std::string known;
+        for (int r : rates)
+            known += (known.empty() ? "" : ", ") + std::to_string(r);
+        std::fprintf(stderr, "alarm-sim: --baud takes one of %s\n", known.c_str());
+        return false;
+    }
+    setup.state.baudCode = static_cast<std::uint8_t>(found - rates.begin());
+    setup.options.holdRate = true;
+    return true;
 }
 
 // The setup the options give; nothing, after saying why, for bad options.
@@ -123,7 +197,12 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
         || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, setup.options.quietMs)
         || !intOption(parser, QStringLiteral("seed"), 0, 1 << 30, seed))
         return std::nullopt;
+    if (!baudOption(parser, setup))
+        return std::nullopt;
     setup.force = parser.isSet(QStringLiteral("force"));
+    setup.stop = parser.isSet(QStringLiteral("stop"));
+    setup.logFile = parser.value(QStringLiteral("log"));
+    setup.options.pace = parser.isSet(QStringLiteral("pace"));
     setup.options.split = parser.isSet(QStringLiteral("split"));
     setup.options.flood = parser.isSet(QStringLiteral("flood"));
     setup.options.seed = static_cast<unsigned>(seed);
@@ -132,7 +211,9 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
 }
 
 // Publishes the line as COMn; the exit status if that failed.
-std::optional<int> publish(sim::PortLink &link, const Setup &setup, const QString &device)
+// note gets what the log should say about a link that was replaced.
+std::optional<int> publish(sim::PortLink &link, const Setup &setup, const QString &device,
+                           std::string *note)
 {
     QString why;
     switch (link.publish(setup.port, device, setup.force, &why)) {
@@ -140,11 +221,12 @@ std::optional<int> publish(sim::PortLink &link, const Setup &setup, const QStrin
         return std::nullopt;
     case sim::PortLink::Result::Replaced:
     case sim::PortLink::Result::ReplacedStale:
-        say(why.toStdString());
+        *note = why.toStdString();
         return std::nullopt;
     case sim::PortLink::Result::Exists:
         std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
         return kPortTaken;
+    case sim::PortLink::Result::Running:
     case sim::PortLink::Result::Untrusted:
     case sim::PortLink::Result::Failed:
         break;
@@ -178,16 +260,27 @@ void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
     QObject::connect(&simulator, &sim::Simulator::hangUpDue, drained,
                      [drained] { drained->start(); });
 }
-} // namespace
 
-int main(int argc, char *argv[])
+// Where the log goes: standard output, FILE, or nowhere in the background.
+int openLog(const Setup &setup, bool background)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("alarm-sim"));
-    const auto setup = readOptions(app);
-    if (!setup)
-        return kBadOptions;
+    if (!setup.logFile.isEmpty())
+        return ::open(QFile::encodeName(setup.logFile).constData(),
+                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    return background ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : STDOUT_FILENO;
+}
 
+int run(QCoreApplication &app, const Setup &setup, int readyFd)
+{
+    const bool background = readyFd >= 0;
+    const int logFd = openLog(setup, background);
+    if (logFd < 0) {
+        std::fprintf(stderr, "alarm-sim: cannot open %s: %s\n", qPrintable(setup.logFile),
+                     std::strerror(errno));
+        return kBadOptions;
+    }
+    sim::LogWriter log(logFd);
+    g_log = &log;
     sim::PseudoTerminal line;
     if (!line.isValid()) {
         std::perror("alarm-sim: openpty");
@@ -198,20 +291,52 @@ int main(int argc, char *argv[])
         return kNoLine;
     }
     sim::PortLink link;
-    if (const auto failed = publish(link, *setup, line.slavePath()))
+    std::string replaced;
+    if (const auto failed = publish(link, setup, line.slavePath(), &replaced))
         return *failed;
 
-    const QString name = QStringLiteral("COM%1").arg(setup->port);
-    sim::Simulator simulator(line.master(), setup->options, setup->state);
+    const QString name = QStringLiteral("COM%1").arg(setup.port);
+    sim::Simulator simulator(line.master(), setup.options, setup.state);
     simulator.setLog(say);
-    say(QStringLiteral("alarm-sim: %1 → %2，地址 %3 / %1 is %2, address %3; Ctrl+C ends")
-            .arg(name, line.slavePath())
-            .arg(int(setup->state.address))
+    say(QStringLiteral("alarm-sim: %1 → %2，地址 %3 / %4 is %2, address %3; Ctrl+C ends")
+            .arg(link.path(), line.slavePath())
+            .arg(int(setup.state.address))
+            .arg(name)
             .toStdString());
+    if (!replaced.empty())
+        say(replaced);
+    if (background)
+        sim::reportReady(readyFd, std::to_string(::getpid()) + ' ' + link.path().toStdString());
     hangUpOnceDrained(app, line, simulator);
 
     const int rc = app.exec();
     link.remove();
     say("alarm-sim: " + name.toStdString() + " 已移除 / removed");
+    // A reader that takes nothing does not keep the process: the link and
+    // the proof are gone already.
+    log.finish(200);
+    g_log = nullptr;
     return rc;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    fillStandardDescriptors();
+    // A log reader that goes away ends the log, not the simulator.
+    std::signal(SIGPIPE, SIG_IGN);
+    int readyFd = -1;
+    // Before Qt starts anything; a bad option is then the child's to report.
+    if (asksFor(argc, argv, "--background")) {
+        if (const auto parentStatus = sim::goBackground(&readyFd))
+            return *parentStatus;
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("alarm-sim"));
+    const auto setup = readOptions(app);
+    if (!setup)
+        return kBadOptions;
+    if (setup->stop)
+        return sim::stopRunning(serial::PortMap::defaultLinkDirectory(), setup->port);
+    return run(app, *setup, readyFd);
 }

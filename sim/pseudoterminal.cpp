@@ -41,6 +41,27 @@ termios PseudoTerminal::slaveSettings() const
     return t;
 }
 
+int lineBaudRate(int fd)
+{
+    static const struct {
+        speed_t code;
+        int rate;
+    } rates[] = {{B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},
+                 {B150, 150},       {B200, 200},       {B300, 300},       {B600, 600},
+                 {B1200, 1200},     {B1800, 1800},     {B2400, 2400},     {B4800, 4800},
+                 {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+                 {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return 0;
+    const speed_t code = ::cfgetospeed(&t);
+    for (const auto &r : rates) {
+        if (r.code == code)
+            return r.rate;
+    }
+    return 0;
+}
+
 void PseudoTerminal::closeMaster()
 {
     if (m_master >= 0)

@@ -39,4 +39,9 @@ private:
     QString m_slavePath;
 };
 
+// The baud rate a line is set to now, read through either end of a
+// pseudo-terminal (on Linux the master end reports the slave end's
+// settings); 0 when it is none of the usual rates.
+int lineBaudRate(int fd);
+
 } // namespace sim

@@ -4,7 +4,9 @@
 
 #include "simulator.h"
 
+#include "protocol/commands.h"
 #include "protocol/hex.h"
+#include "pseudoterminal.h"
 
 #include <QSocketNotifier>
 #include <algorithm>
@@ -18,6 +20,22 @@ namespace {
 constexpr std::size_t kSkipSample = 16;
 // Flood output is topped up only below this, so it cannot outrun the line.
 constexpr std::size_t kFloodLowWater = 4096;
+
+// One byte on the line at rate baud: a start bit, 8 data bits, a stop bit.
+// A rate the line does not report is taken as 9600.
+std::chrono::nanoseconds byteTime(int baud)
+{
+    return std::chrono::nanoseconds(10'000'000'000LL / (baud > 0 ? baud : 9600));
+}
+
+// Milliseconds from now until at, rounded up, for a timer.
+int msUntil(std::chrono::steady_clock::time_point at)
+{
+    const auto left = at - std::chrono::steady_clock::now();
+    return left.count() <= 0
+        ? 0
+        : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
 } // namespace
 
 Simulator::Simulator(int master, Options options, DeviceState state, QObject *parent)
@@ -36,9 +54,27 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(m_options.quietMs);
     connect(&m_quiet, &QTimer::timeout, this, [this] {
-        handle(m_reader.idle());
-        endSkipRun();
+        const std::vector<Event> dropped = m_reader.idle();
+        if (!m_options.pace) {
+            handle(dropped);
+            endSkipRun();
+            return;
+        }
+        // After what is still on its way.
+        const Clock::time_point at = std::max(Clock::now(), m_lineFreeAt);
+        for (const Event &event : dropped)
+            m_arriving.push_back({at, event});
+        scheduleArrivals();
     });
+    m_noiseReport.setSingleShot(true);
+    m_noiseReport.setInterval(kSkipReportMs);
+    connect(&m_noiseReport, &QTimer::timeout, this, &Simulator::logNoise);
+    m_arrival.setSingleShot(true);
+    m_arrival.setTimerType(Qt::PreciseTimer);
+    connect(&m_arrival, &QTimer::timeout, this, &Simulator::arrive);
+    m_bytePace.setSingleShot(true);
+    m_bytePace.setTimerType(Qt::PreciseTimer);
+    connect(&m_bytePace, &QTimer::timeout, this, &Simulator::writePaced);
     m_skipReport.setSingleShot(true);
     m_skipReport.setInterval(kSkipReportMs);
     connect(&m_skipReport, &QTimer::timeout, this, &Simulator::logSkipped);
@@ -60,7 +96,7 @@ void Simulator::readLine()
         n = ::read(m_master, chunk, sizeof chunk);
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
-        handle(m_reader.feed(chunk, static_cast<std::size_t>(n)));
+        take(chunk, static_cast<std::size_t>(n));
     } else if (n == 0 || errno != EAGAIN) {
         // EIO: no slave end is open. The simulator keeps one open itself, so
         // this only happens while the line is being torn down.
@@ -71,6 +107,85 @@ void Simulator::readLine()
         m_quiet.start();
     else
         m_quiet.stop();
+}
+
+int Simulator::answerRate() const
+{
+    const std::uint8_t code = m_device.state().baudCode;
+    return code < protocol::kBaudRates.size() ? protocol::kBaudRates[code] : 0;
+}
+
+void Simulator::take(const std::uint8_t *bytes, std::size_t size)
+{
+    const int rate = lineBaudRate(m_master);
+    if (m_options.holdRate && rate != answerRate()) {
+        noteNoise(size, rate);
+        return;
+    }
+    if (!m_options.pace) {
+        handle(m_reader.feed(bytes, size));
+        return;
+    }
+    // The bytes came at once; on a line they would follow one another from
+    // now on, or from when the ones before them are all there. An event is
+    // due when its last byte is; it began with bytes the reader held.
+    const auto byte = byteTime(rate);
+    const Clock::time_point start = std::max(Clock::now(), m_lineFreeAt);
+    long long through = -static_cast<long long>(m_reader.pending());
+    for (Event &event : m_reader.feed(bytes, size)) {
+        through += static_cast<long long>(event.bytes.size());
+        m_arriving.push_back({start + std::max(through, 0LL) * byte, std::move(event)});
+    }
+    m_lineFreeAt = start + static_cast<long long>(size) * byte;
+    scheduleArrivals();
+}
+
+void Simulator::arrive()
+{
+    std::vector<Event> due;
+    const Clock::time_point now = Clock::now();
+    while (!m_arriving.empty() && m_arriving.front().at <= now) {
+        due.push_back(std::move(m_arriving.front().event));
+        m_arriving.pop_front();
+    }
+    handle(due);
+    if (m_arriving.empty() && m_reader.pending() == 0)
+        endSkipRun();
+    scheduleArrivals();
+}
+
+void Simulator::scheduleArrivals()
+{
+    updateReadInterest();
+    // The next event, or the moment the line has room to be read again.
+    Clock::time_point next = m_lineFreeAt;
+    if (!m_arriving.empty())
+        next = std::min(next, m_arriving.front().at);
+    if (!m_arriving.empty() || next > Clock::now())
+        m_arrival.start(msUntil(next));
+}
+
+void Simulator::noteNoise(std::size_t bytes, int lineRate)
+{
+    m_noise.bytes += bytes;
+    m_noise.lineRate = lineRate;
+    // The first line goes out now; later ones at most one per kSkipReportMs.
+    if (!m_noiseReport.isActive())
+        logNoise();
+}
+
+void Simulator::logNoise()
+{
+    if (m_noise.bytes == 0)
+        return;
+    const std::string count = std::to_string(m_noise.bytes);
+    const std::string line = std::to_string(m_noise.lineRate);
+    const std::string own = std::to_string(answerRate());
+    log("忽略 " + count + " 字节：线路 " + line + " 波特，本机 " + own + " 波特 / ignored " + count
+        + (m_noise.bytes == 1 ? " byte" : " bytes") + ": the line is at " + line
+        + " baud, this unit at " + own);
+    m_noise = Noise{};
+    m_noiseReport.start();
 }
 
 void Simulator::handle(const std::vector<Event> &events)
@@ -160,6 +275,10 @@ void Simulator::queue(const Bytes &bytes)
 
 void Simulator::writeLine()
 {
+    if (m_options.pace) {
+        writePaced();
+        return;
+    }
     if (m_options.flood && !m_hangUpPending) {
         const Bytes report = parameterReport(m_device.state());
         while (m_out.size() - m_outStart < kFloodLowWater)
@@ -185,6 +304,30 @@ void Simulator::writeLine()
     updateWriteInterest();
 }
 
+void Simulator::writePaced()
+{
+    if (m_options.flood && !m_hangUpPending && m_out.size() - m_outStart < kFloodLowWater)
+        queue(parameterReport(m_device.state()));
+    // Every byte whose time has come; more than one a tick at fast rates,
+    // where a byte is shorter than the timer's millisecond.
+    const auto byte = byteTime(lineBaudRate(m_master));
+    const Clock::time_point now = Clock::now();
+    while (m_outStart < m_out.size() && m_nextByteAt <= now) {
+        const ssize_t n = ::write(m_master, m_out.data() + m_outStart, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // the line is full: the next tick tries again
+        ++m_outStart;
+        m_nextByteAt += byte;
+    }
+    if (m_outStart == m_out.size()) {
+        m_out.clear();
+        m_outStart = 0;
+    }
+    updateWriteInterest();
+}
+
 void Simulator::updateWriteInterest()
 {
     updateReadInterest();
@@ -193,8 +336,20 @@ void Simulator::updateWriteInterest()
         m_hangUpPending = false;
         m_writeNotifier->setEnabled(false);
         m_splitPace.stop();
+        m_bytePace.stop();
         log("挂断 / hanging up after " + std::to_string(m_answered) + " frames");
         emit hangUpDue();
+        return;
+    }
+    if (m_options.pace) {
+        m_writeNotifier->setEnabled(false);
+        if (!(pending || m_options.flood) || m_bytePace.isActive())
+            return;
+        // A byte after an idle line is on it one byte time from now.
+        const Clock::time_point now = Clock::now();
+        if (m_nextByteAt < now)
+            m_nextByteAt = now + byteTime(lineBaudRate(m_master));
+        m_bytePace.start(msUntil(m_nextByteAt));
         return;
     }
     if (m_options.split) {
@@ -213,7 +368,9 @@ void Simulator::updateWriteInterest()
 
 void Simulator::updateReadInterest()
 {
-    m_readNotifier->setEnabled(m_reading && queuedReplyBytes() < kReplyQueueLimit);
+    // Paced, the line gives no more until what it gave is all there.
+    const bool lineHasRoom = !m_options.pace || m_lineFreeAt <= Clock::now();
+    m_readNotifier->setEnabled(m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit);
 }
 
 void Simulator::log(const std::string &line)

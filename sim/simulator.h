@@ -9,6 +9,12 @@
 // that floods it without reading the answers is pushed back, as a device's
 // line would push back. Runs of bytes that start no frame give one line per
 // run, and no more than one such line per kSkipReportMs.
+//
+// With holdRate it answers only while the line is at the rate of its baud
+// code, as a unit does: what comes at another rate is noise to it. With pace
+// it plays the line's own time as well: a frame is taken only once its bytes
+// would have arrived at the line's rate (10 bits a byte, 8N1), and replies
+// go out one byte time apart, from a timer.
 #pragma once
 
 #include "device.h"
@@ -18,6 +24,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <random>
 
@@ -26,12 +33,14 @@ class QSocketNotifier;
 namespace sim {
 
 struct Options {
-    bool split = false;  // replies go out one byte at a time, a little apart
-    int garbage = 0;     // random bytes before each reply
-    int hangupAfter = 0; // hang up once this many frames are answered; 0: never
-    bool flood = false;  // stream parameter reports without pause
-    int quietMs = 50;    // silence after which a partial frame is dropped
-    unsigned seed = 0;   // for the garbage bytes; 0: from the clock
+    bool split = false;    // replies go out one byte at a time, a little apart
+    int garbage = 0;       // random bytes before each reply
+    int hangupAfter = 0;   // hang up once this many frames are answered; 0: never
+    bool flood = false;    // stream parameter reports without pause
+    int quietMs = 50;      // silence after which a partial frame is dropped
+    unsigned seed = 0;     // for the garbage bytes; 0: from the clock
+    bool holdRate = false; // answer only while the line is at the baud code's rate
+    bool pace = false;     // take and send bytes at the line's rate
 };
 
 class Simulator : public QObject
@@ -54,12 +63,26 @@ public:
     std::size_t queuedReplyBytes() const { return m_out.size() - m_outStart; }
     // Every log line also goes here.
     void setLog(std::function<void(const std::string &)> log) { m_log = std::move(log); }
+    // The rate the unit answers at: its baud code's.
+    int answerRate() const;
 
 signals:
     // The frame count of hangupAfter was reached and its reply is on the line.
     void hangUpDue();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // An event of the reader and when its last byte is on the line, paced.
+    struct Arrival {
+        Clock::time_point at;
+        Event event;
+    };
+    // Bytes heard at another rate and not logged yet.
+    struct Noise {
+        std::size_t bytes = 0;
+        int lineRate = 0;
+    };
+
     // Skipped bytes not logged yet: how many, in how many runs, the first
     // few of them, and whether the last run is still going.
     struct SkipTally {
@@ -70,12 +93,18 @@ private:
     };
 
     void readLine();
+    void take(const std::uint8_t *bytes, std::size_t size);
+    void arrive();
+    void scheduleArrivals();
+    void noteNoise(std::size_t bytes, int lineRate);
+    void logNoise();
     void handle(const std::vector<Event> &events);
     void noteSkipped(const Bytes &bytes);
     void endSkipRun();
     void logSkipped();
     void queue(const Bytes &bytes);
     void writeLine();
+    void writePaced();
     void updateWriteInterest();
     void updateReadInterest();
     void log(const std::string &line);
@@ -92,6 +121,16 @@ private:
     // Fires when the tally may be logged, kSkipReportMs after it began.
     QTimer m_skipReport;
     std::chrono::steady_clock::time_point m_lastSkipLine;
+    Noise m_noise;
+    // Runs while lines about noise are held back, kSkipReportMs after one.
+    QTimer m_noiseReport;
+    // Paced: the events read and not yet arrived, when the bytes read so far
+    // are all on the line, and when the next reply byte may go.
+    std::deque<Arrival> m_arriving;
+    QTimer m_arrival;
+    Clock::time_point m_lineFreeAt;
+    Clock::time_point m_nextByteAt;
+    QTimer m_bytePace;
     bool m_reading = true; // false once the line has closed or a hang-up is due
     Bytes m_out;
     std::size_t m_outStart = 0;

@@ -4,6 +4,8 @@
 
 // alarm-cli on a real pseudo-terminal: it puts on the line exactly what the
 // window's buttons put there, and bad input opens nothing and sends nothing.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryFile>
@@ -13,6 +15,8 @@
 
 #include "../ui/windowfixture.h"
 #include "cli/script.h"
+#include "protocol/commands.h"
+#include "protocol/hex.h"
 #include "clirun.h"
 #include "support/difference.h"
 
@@ -35,6 +39,39 @@ QString captionOf(const QStringList &words)
             return QString::fromUtf8(c.caption);
     }
     return {};
+}
+
+// Every line of a run's standard output as a JSON object: JSON Lines, or
+// a failure naming the line that is not.
+QList<QJsonObject> jsonLines(const QByteArray &out, QString *fault)
+{
+    QList<QJsonObject> records;
+    for (const QByteArray &line : CliRun{0, out, {}}.outLines()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *fault = "not a JSON object: " + QString::fromUtf8(line);
+            return records;
+        }
+        records << document.object();
+    }
+    return records;
+}
+
+// A frame with its checksum, as hex.
+QString frameHex(const protocol::Bytes &frame)
+{
+    return QString::fromStdString(protocol::hexBytes(protocol::withChecksum(frame)));
+}
+
+// A script of n frames that expect no reply, in a temporary file.
+bool writeScript(QTemporaryFile &file, int n)
+{
+    if (!file.open())
+        return false;
+    for (int k = 0; k < n; ++k)
+        file.write("read-address --expect none\n");
+    return file.flush();
 }
 
 // Sees every open of a line's device node (a port restores the line's
@@ -74,6 +111,14 @@ private slots:
     void badInputOpensNothing_data();
     void badInputOpensNothing();
     void dryRunOpensNothing();
+    void dryRunJsonRecords();
+    void frameThatCannotLeaveIsNotSent();
+    void framesWaitForAFarEndThatReadsLate();
+    void silenceFailsUnlessExpected_data();
+    void silenceFailsUnlessExpected();
+    void staleBytesAreNoReply();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
 };
 
 void TestCliLine::sameBytesAsTheWindow_data()
@@ -118,8 +163,8 @@ void TestCliLine::sameBytesAsTheWindow()
     // alarm-cli on COM2 of the same link directory.
     testsupport::Pty line;
     QVERIFY(f.links.link(2, line.slavePath()));
-    const CliRun run =
-        runCli(QStringList{"--com", "2", "--address", "37", "--wait", "0"} + command);
+    const CliRun run = runCli(QStringList{"--com", "2", "--address", "37", "--wait", "0"} + command
+                              + QStringList{"--expect", "none"});
     QCOMPARE(run.exitCode, 0);
     const QByteArray fromCli = line.readUntilQuiet();
     QVERIFY2(fromCli == fromWindow, qPrintable(testsupport::difference(fromCli, fromWindow)));
@@ -175,6 +220,55 @@ void TestCliLine::badInputOpensNothing_data()
                                            << digits15 << 2;
     QTest::newRow("script and commands") << QStringList{"reset"} << "mode flash\n"
                                          << "not both" << 0;
+
+    // Numbers are ASCII digits: other scripts' digits are refused, never read as 0.
+    const QString fullWidth500 = QString::fromUtf8("５００");
+    const QString arabicZero = QString::fromUtf8("٠");
+    QTest::newRow("full-width wait") << QStringList{"--wait", fullWidth500} << ""
+                                     << "--wait takes" << 0;
+    QTest::newRow("Arabic-Indic wait") << QStringList{"--wait", arabicZero} << ""
+                                       << "--wait takes" << 0;
+    QTest::newRow("Devanagari gap") << QStringList{"--gap", QString::fromUtf8("५")} << ""
+                                    << "--gap takes" << 0;
+    QTest::newRow("full-width port") << QStringList{"--com", QString::fromUtf8("２")} << ""
+                                     << "--com takes" << 0;
+    QTest::newRow("Arabic-Indic address") << QStringList{"--address", QString::fromUtf8("٣")} << ""
+                                          << "--address takes" << 0;
+    QTest::newRow("full-width new address")
+        << QStringList{"set-address", QString::fromUtf8("１４")} << ""
+        << "1 to 254" << 0;
+    QTest::newRow("full-width line rate")
+        << QStringList{"--baud", QString::fromUtf8("９６００")} << ""
+        << "--baud takes" << 0;
+    QTest::newRow("superscript ID digit")
+        << QStringList{"set-id", QString::fromUtf8("12345678901234²")} << "" << digits15 << 0;
+    QTest::newRow("address directive 0") << QStringList{"address", "0"} << ""
+                                         << "address takes" << 0;
+    QTest::newRow("full-width baud directive")
+        << QStringList{"baud", QString::fromUtf8("１９２００")} << ""
+        << "baud takes" << 0;
+    QTest::newRow("scan range backwards") << QStringList{"--addresses", "9-3", "scan"} << ""
+                                          << "--addresses takes" << 0;
+    QTest::newRow("Arabic-Indic scan range")
+        << QStringList{"--addresses", QString::fromUtf8("1-٩"), "scan"} << ""
+        << "--addresses takes" << 0;
+    QTest::newRow("full-width script number")
+        << QStringList{} << QString::fromUtf8("reset\nset-address １２\n") << "1 to 254" << 2;
+    QTest::newRow("directive in a script")
+        << QStringList{} << QString::fromUtf8("address 12\nbaud ٩٦٠٠\n") << "baud takes" << 2;
+    // Over-long lines are refused with their number; bad words are quoted
+    // short and escaped.
+    QTest::newRow("over-long line") << QStringList{} << "reset\n" + QString(5000, 'a') + "\n"
+                                    << "longer than 4096 bytes" << 2;
+    QTest::newRow("over-long last line")
+        << QStringList{} << "reset\nreset " + QString(4100, ' ') << "longer than 4096 bytes" << 2;
+    QTest::newRow("escape sequence") << QStringList{} << "reset\n\x1b[2Jblink\n"
+                                     << "unknown command '\\x1b[2Jblink'" << 2;
+    QTest::newRow("NUL in a word") << QStringList{} << QString("ab") + QChar(0) + "cd\n"
+                                   << "unknown command 'ab\\x00cd'" << 1;
+    QTest::newRow("long word") << QStringList{QString(3000, 'x')} << ""
+                               << "unknown command 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…'"
+                               << 0;
 }
 
 void TestCliLine::badInputOpensNothing()
@@ -209,11 +303,14 @@ void TestCliLine::badInputOpensNothing()
     if (line)
         QVERIFY2(err.contains(QString("第 %1 行").arg(line)), qPrintable(err));
     QVERIFY2(err.contains(" / "), qPrintable(err)); // English, then Chinese
+    QVERIFY2(err.size() < 400, qPrintable(err));    // an excerpt, never the whole input
+    QVERIFY(!err.contains(QChar(0x1b)));
+    QCOMPARE(err.count(" / "), 1); // not cut short by a NUL
     QVERIFY(!watch.opened());
     QCOMPARE(pty.readUntilQuiet(50), QByteArray());
 
     // The same line is opened by a good run: the check above can see it.
-    QCOMPARE(runCli({"--com", "1", "--wait", "0", "reset"}).exitCode, 0);
+    QCOMPARE(runCli({"--com", "1", "--wait", "0", "reset", "--expect", "none"}).exitCode, 0);
     QVERIFY(watch.opened());
     QCOMPARE(pty.readUntilQuiet(50), QByteArray::fromHex("A00ACC0A"));
 }
@@ -230,6 +327,177 @@ void TestCliLine::dryRunOpensNothing()
     QCOMPARE(run.out, QByteArray("mode sound2: FE10001A000105C0D4\nread-params: A00AAA0A\n"));
     QVERIFY(!watch.opened());
     QCOMPARE(pty.readUntilQuiet(50), QByteArray());
+}
+
+void TestCliLine::dryRunJsonRecords()
+{
+    const CliRun run = runCli({"--dry-run", "--json", "--address", "7", "mode", "flash", "--expect",
+                               "echo", "baud", "19200", "address", "8", "read-params", "read-id"});
+    QCOMPARE(run.exitCode, 0);
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run.out, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(records.size(), 3); // the rate and the address send nothing
+    const QStringList sent{frameHex(protocol::setModeFrame(7, protocol::Mode::Flash)), "A00AAA0A",
+                           frameHex(protocol::readIdFrame(8))};
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(records[k].value("sent").toString(), sent[k]);
+        QVERIFY(records[k].contains("received") && records[k].value("received").isNull());
+        QVERIFY(records[k].value("error").isNull());
+    }
+    QCOMPARE(records[0].value("address").toInt(), 7);
+    QCOMPARE(records[2].value("address").toInt(), 8);
+}
+
+void TestCliLine::frameThatCannotLeaveIsNotSent()
+{
+    // The far end never reads: the line fills up and then takes nothing.
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    QTemporaryFile script;
+    QVERIFY(writeScript(script, 4000));
+    const CliRun run = runCli({"--com", "1", "--wait", "0", "--script", script.fileName()});
+    QCOMPARE(run.exitCode, int(cli::kExitUnsent));
+    // Once the line is full, a single command is not sent either, and its
+    // record says so.
+    const CliRun more = runCli({"--com", "1", "--json", "mode", "off"});
+    QCOMPARE(more.exitCode, int(cli::kExitUnsent));
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(more.out, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(records.size(), 1);
+    QVERIFY(!records[0].contains("sent"));
+    QCOMPARE(records[0].value("unsent").toString(),
+             frameHex(protocol::setModeFrame(1, protocol::Mode::Off)));
+    QCOMPARE(records[0].value("error").toObject().value("status").toInt(), int(cli::kExitUnsent));
+
+    const QByteArray arrived = pty.readUntilQuiet(50);
+    const QByteArray frame =
+        QByteArray::fromHex(frameHex(protocol::readAddressFrame(1)).toLatin1());
+    QVERIFY(arrived.size() % frame.size() == 0);
+    const int frames = int(arrived.size() / frame.size());
+    QVERIFY(frames > 0 && frames < 4000);
+    // Every frame shown as sent is on the line, and no other.
+    QCOMPARE(run.outLines().size(), frames);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.contains(QString("line %1: ").arg(frames + 1)), qPrintable(err));
+    QVERIFY2(err.contains(QString("%1 of the run's 4000 frames not sent").arg(4000 - frames)),
+             qPrintable(err));
+}
+
+void TestCliLine::framesWaitForAFarEndThatReadsLate()
+{
+    // The far end starts reading well within the bound: every frame arrives
+    // once, in order, and the run succeeds.
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    QTemporaryFile script;
+    QVERIFY(writeScript(script, 4000));
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.start(QStringLiteral(ALARM_CLI),
+              {"--com", "1", "--wait", "0", "--script", script.fileName()});
+    QVERIFY(cli.waitForStarted());
+    QTest::qWait(300);
+    QByteArray arrived;
+    while (cli.state() != QProcess::NotRunning)
+        arrived += pty.readUntilQuiet(20, 50);
+    arrived += pty.readUntilQuiet(50);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QCOMPARE(arrived.size(), 4000 * 8);
+    QVERIFY(
+        arrived
+        == QByteArray::fromHex(frameHex(protocol::readAddressFrame(1)).toLatin1()).repeated(4000));
+}
+
+void TestCliLine::silenceFailsUnlessExpected_data()
+{
+    QTest::addColumn<QStringList>("expect");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("nothing said") << QStringList{} << 1;
+    QTest::newRow("reply") << QStringList{"--expect", "reply"} << 1;
+    QTest::newRow("valid") << QStringList{"--expect", "valid"} << 1;
+    QTest::newRow("echo") << QStringList{"--expect", "echo"} << 1;
+    QTest::newRow("none") << QStringList{"--expect", "none"} << 0;
+}
+
+void TestCliLine::silenceFailsUnlessExpected()
+{
+    QFETCH(QStringList, expect);
+    QFETCH(int, exitCode);
+    // A line with no device behind it.
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    const CliRun run = runCli(
+        QStringList{"--com", "1", "--wait", "100", "--address", "15", "read-address"} + expect);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString err = QString::fromUtf8(run.err);
+    if (exitCode) {
+        QVERIFY2(err.contains("no reply"), qPrintable(err));
+        QVERIFY2(err.contains("from address 15 (0F) within 100 ms"), qPrintable(err));
+    } else {
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+    QCOMPARE(pty.readUntilQuiet(50),
+             QByteArray::fromHex(frameHex(protocol::readAddressFrame(15)).toLatin1()));
+}
+
+void TestCliLine::staleBytesAreNoReply()
+{
+    // Bytes an earlier client left unread wait in the line before the port
+    // opens; they are not the reply to the first frame.
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    pty.write(QByteArray::fromHex("01090040000101DEC9AA"));
+    const CliRun run =
+        runCli({"--com", "1", "--json", "--wait", "100", "read-address", "--expect", "none"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.err.contains("discarded 10 bytes"), run.err.constData());
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run.out, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].value("discarded").toInt(), 10);
+    QCOMPARE(records[1].value("received").toString(), QString());
+}
+
+void TestCliLine::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("shell"); // run as sh -c, with "$@" the arguments
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList line{"--com", "1", "--wait", "0", "read-id", "--expect", "none"};
+    QTest::newRow("help to a full disk") << R"("$0" "$@" > /dev/full)" << QStringList{"--help"};
+    QTest::newRow("dry run to a full disk")
+        << R"("$0" "$@" > /dev/full)" << QStringList{"--dry-run", "read-id"};
+    QTest::newRow("JSON to a full disk")
+        << R"("$0" "$@" > /dev/full)" << (QStringList{"--json"} + line);
+    QTest::newRow("stdout closed") << R"("$0" "$@" >&-)" << line;
+    QTest::newRow("help, stdout closed") << R"("$0" "$@" >&-)" << QStringList{"--help"};
+}
+
+void TestCliLine::outputThatCannotBeWritten()
+{
+    QFETCH(QString, shell);
+    QFETCH(QStringList, arguments);
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    QProcess process;
+    process.start("/bin/sh", QStringList{"-c", shell, QStringLiteral(ALARM_CLI)} + arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), int(cli::kExitOutput));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(err.count("write error: "), 1);
+    // Nothing printed went down the line instead.
+    const QByteArray onLine = pty.readUntilQuiet(50);
+    QVERIFY(onLine.isEmpty()
+            || onLine == QByteArray::fromHex(frameHex(protocol::readIdFrame(1)).toLatin1()));
 }
 
 QTEST_MAIN(TestCliLine)

@@ -4,6 +4,7 @@
 
 // alarm-cli's core without a port: which frame each command builds, how
 // scripts and expectations are read, and what is printed.
+#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,23 +30,36 @@ struct Built {
     std::vector<cli::Step> steps;
     std::optional<cli::Message> error;
 };
+void shown(const cli::Plan &plan, Built &built)
+{
+    for (std::size_t k = 0; k < plan.size(); ++k)
+        built.steps.push_back(plan.step(k));
+}
 Built fromArguments(const QStringList &arguments)
 {
     Built built;
     cli::Options options;
     std::vector<cli::CommandText> commands;
     built.error = cli::parseArguments(arguments, options, commands);
+    cli::Planner planner(options.address);
+    for (const cli::CommandText &command : commands) {
+        if (!built.error)
+            built.error = planner.add(command);
+    }
     if (!built.error)
-        built.error = cli::buildSteps(commands, options.address, built.steps);
+        shown(planner.plan(), built);
     return built;
 }
 Built fromScript(const QString &text, int address = 1)
 {
     Built built;
-    std::vector<cli::CommandText> commands;
-    built.error = cli::parseScript(text, commands);
+    QByteArray bytes = text.toUtf8();
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    cli::Planner planner(address);
+    built.error = cli::readScript(in, planner);
     if (!built.error)
-        built.error = cli::buildSteps(commands, address, built.steps);
+        shown(planner.plan(), built);
     return built;
 }
 } // namespace
@@ -62,6 +76,12 @@ private slots:
     void expectationKinds();
     void printedLines();
     void helpAndManualNameEveryCommand();
+    void directivesChangeWhatFollows();
+    void wholeFrames_data();
+    void wholeFrames();
+    void quotedWords_data();
+    void quotedWords();
+    void gapFollowsTheRate();
 };
 
 void TestCliScript::commandBuildsItsFrame_data()
@@ -175,6 +195,8 @@ void TestCliScript::scriptLinesCommentsAndExpectations()
         {"reset\nmode flash read-id\n", 2, "one command per line"},
         {"reset\n\nset-address 255\n", 3, "1 to 254"},
         {"read-id --expect 0A0\n", 1, "hex digit pairs"},
+        {"read-id\n# checked below\nexpect 0A0\n", 3, "hex digit pairs"},
+        {"address 7\nexpect echo\n", 2, "follows the command"},
         {"reset\nset-baud\n", 2, "needs RATE"},
     };
     for (const auto &fault : faults) {
@@ -267,10 +289,104 @@ void TestCliScript::helpAndManualNameEveryCommand()
     for (const char *option : {"--com", "--device", "--baud", "--address", "--wait", "--quiet",
                                "--expect", "--script", "--json", "--dry-run"})
         words << QString::fromLatin1(option);
+    for (const cli::CommandInfo &d : cli::directiveTable())
+        words << QString::fromLatin1(d.name);
+    for (const char *word : {"--gap", "-q", "-V", "--bauds", "--addresses", "--all", "scan",
+                             "reply", "valid", "JSON Lines"})
+        words << QString::fromLatin1(word);
     for (const QString &word : words) {
         QVERIFY2(help.contains(word), qPrintable(word));
         QVERIFY2(page.contains(word), qPrintable(word));
     }
+}
+
+void TestCliScript::directivesChangeWhatFollows()
+{
+    using namespace protocol;
+    const Built built = fromArguments({"--address", "3", "set-address", "14", "--expect", "echo",
+                                       "address", "14", "read-address", "--expect", "valid", "baud",
+                                       "19200", "read-params", "--", "mode", "off"});
+    QVERIFY2(!built.error, qPrintable(built.error ? cli::formatMessage(*built.error) : QString()));
+    QCOMPARE(built.steps.size(), std::size_t(5));
+    QCOMPARE(hexOf(built.steps[0].sent), framed(writeAddressFrame(3, 14)));
+    QCOMPARE(hexOf(built.steps[1].sent), framed(readAddressFrame(14)));
+    QVERIFY(built.steps[1].expect == cli::Expect::Valid);
+    QVERIFY(!built.steps[1].expected);
+    QVERIFY(built.steps[2].kind == cli::Command::Baud);
+    QCOMPARE(built.steps[2].rate, 19200);
+    QVERIFY(built.steps[2].sent.empty());
+    QCOMPARE(hexOf(built.steps[4].sent), framed(setModeFrame(14, Mode::Off)));
+    QVERIFY(built.steps[4].expect == cli::Expect::Reply); // the default
+
+    // The same in a script; an expectation cannot follow a directive.
+    const Built script = fromScript("address 9\nread-id\nbaud 1200\nexpect none\n");
+    QVERIFY(script.error);
+    QCOMPARE(script.error->line, 4);
+    QVERIFY(script.error->english.contains("follows the command"));
+    const Built options = fromArguments({"--", "--json"});
+    QVERIFY(options.error);
+    QVERIFY(options.error->english.contains("unknown command '--json'"));
+}
+
+void TestCliScript::wholeFrames_data()
+{
+    QTest::addColumn<QString>("bytes");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<bool>("whole");
+    // Independent vectors: 01 03 00 0A 00 02 E4 09; 01 03 00 00 00 0A C5 CD.
+    QTest::newRow("register read") << "0103000A0002E409" << 1 << true;
+    QTest::newRow("another") << "01030000000AC5CD" << 1 << true;
+    QTest::newRow("checksum high byte first") << "0103000A000209E4" << 1 << false;
+    QTest::newRow("another address first") << "0103000A0002E409" << 2 << false;
+    QTest::newRow("cut short") << "0103000A0002E4" << 1 << false;
+    QTest::newRow("noise before it") << "FF0103000A0002E409" << 1 << false;
+    QTest::newRow("address and checksum only") << "01E1C0" << 1 << false;
+}
+
+void TestCliScript::wholeFrames()
+{
+    QFETCH(QString, bytes);
+    QFETCH(int, first);
+    QFETCH(bool, whole);
+    const auto parsed = protocol::parseHexPairs(bytes.toStdString());
+    QVERIFY(parsed);
+    QCOMPARE(cli::isWholeFrame(*parsed, static_cast<std::uint8_t>(first)), whole);
+}
+
+void TestCliScript::quotedWords_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain") << "blink"
+                           << "blink";
+    QTest::newRow("escape sequence") << "\x1b[2J"
+                                     << "\\x1b[2J";
+    QTest::newRow("NUL and Chinese")
+        << QString("a") + QChar(0) + QString::fromUtf8("闪光") << QString::fromUtf8("a\\x00闪光");
+    QTest::newRow("backslash") << "a\\b"
+                               << "a\\\\b";
+    QTest::newRow("C1 control") << QString("a") + QChar(0x9b) + "b"
+                                << "a\\x9bb";
+    QTest::newRow("long") << QString(100, 'x') << QString(40, 'x') + QString::fromUtf8("…");
+}
+
+void TestCliScript::quotedWords()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, quoted);
+    QCOMPARE(cli::quoted(word), quoted);
+}
+
+void TestCliScript::gapFollowsTheRate()
+{
+    // 3.5 characters of 10 bits (1.75 ms above 19200) and 16 ms, rounded up.
+    const struct {
+        int rate;
+        int gap;
+    } gaps[] = {{1200, 46},  {2400, 31},  {4800, 24},  {9600, 20},
+                {19200, 18}, {38400, 18}, {115200, 18}};
+    for (const auto &g : gaps)
+        QCOMPARE(cli::defaultGapMs(g.rate), g.gap);
 }
 
 QTEST_GUILESS_MAIN(TestCliScript)

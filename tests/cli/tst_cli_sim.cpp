@@ -52,6 +52,39 @@ QJsonObject json(const QByteArray &line)
 {
     return QJsonDocument::fromJson(line).object();
 }
+
+// Every line of the output as a JSON object, or a failure naming the line
+// that is not one.
+QList<QJsonObject> jsonLines(const CliRun &run, QString *fault)
+{
+    QList<QJsonObject> records;
+    for (const QByteArray &line : run.outLines()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *fault = "not a JSON object: " + QString::fromUtf8(line);
+            return records;
+        }
+        records << document.object();
+    }
+    return records;
+}
+
+// One unit's commissioning: from the factory's address 1 at 9600 baud to
+// address 12 at 19200, read back at both, no checksum typed by hand.
+QByteArray unitScript(int readBackAt)
+{
+    return "set-id 202406010000003 --expect echo\n"
+           "set-address 12 --expect echo\n"
+           "address "
+        + QByteArray::number(readBackAt)
+        + "\n"
+          "read-address --expect valid\n"
+          "set-baud 19200 --expect echo\n"
+          "baud 19200\n"
+          "read-address --expect valid\n"
+          "read-id --expect valid\n";
+}
 } // namespace
 
 class TestCliSim : public QObject
@@ -66,6 +99,12 @@ private slots:
     void hangUpMidScript();
     void repliesGatheredWhole_data();
     void repliesGatheredWhole();
+    void oneUnitOneScript();
+    void oneUnitScriptAtAWrongAddress();
+    void scanFindsAnUnknownUnit();
+    void scanWithNothingThere();
+    void everyFailureHasARecord_data();
+    void everyFailureHasARecord();
 };
 
 void TestCliSim::scriptOfEveryCommand()
@@ -192,6 +231,8 @@ void TestCliSim::hangUpMidScript()
     const QString err = QString::fromUtf8(run.err);
     QVERIFY2(err.contains("error 8090"), qPrintable(err));
     QVERIFY2(err.contains("串口连接已断开"), qPrintable(err));
+    // The device that was open, not what COM1 maps to once its link is gone.
+    QVERIFY2(err.contains("COM1 (/dev/pts/"), qPrintable(err));
     const QList<QByteArray> lines = run.outLines();
     // Both answered commands are shown whole. The line goes while the third
     // waits for its answer, or, on a slow machine, while the second still
@@ -244,6 +285,127 @@ void TestCliSim::repliesGatheredWhole()
     // With the noise known, an exact expectation holds too.
     if (noise == 0)
         QCOMPARE(Bench::cli({"read-address", "--expect", replies[0]}).exitCode, 0);
+}
+
+void TestCliSim::oneUnitOneScript()
+{
+    Bench b;
+    QVERIFY(b.start({"--baud", "9600"}));
+    const CliRun run = Bench::cli({"--json", "--script", "-"}, unitScript(12));
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(records.size(), 6);
+    QCOMPARE(records[2].value("received").toString(), reply("0C09004000010C"));
+    QCOMPARE(records[4].value("received").toString(), reply("0C09004000010C"));
+    QCOMPARE(records[5].value("received").toString(),
+             reply("0C013000000F" + ascii("202406010000003")));
+    for (const QJsonObject &record : records)
+        QVERIFY(record.value("error").isNull());
+
+    // The unit is now at address 12 and 19200 baud only.
+    const QStringList read{"--address", "12", "read-address", "--expect", "valid"};
+    QCOMPARE(Bench::cli(QStringList{"--baud", "19200"} + read).exitCode, 0);
+    QCOMPARE(Bench::cli(QStringList{"--baud", "9600", "--wait", "100"} + read).exitCode, 1);
+    QCOMPARE(Bench::cli({"--baud", "19200", "--wait", "100", "read-address"}).exitCode, 1);
+}
+
+void TestCliSim::oneUnitScriptAtAWrongAddress()
+{
+    Bench b;
+    QVERIFY(b.start({"--baud", "9600"}));
+    const CliRun run = Bench::cli({"--wait", "100", "--script", "-"}, unitScript(13));
+    QCOMPARE(run.exitCode, 1);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith("alarm-cli: line 4: read-address: no reply from address 13 (0D)"),
+             qPrintable(err));
+    QCOMPARE(run.outLines().size(), 3); // set-baud was never sent
+    QVERIFY(!b.sim.out.contains("0D0800410001"));
+}
+
+void TestCliSim::scanFindsAnUnknownUnit()
+{
+    Bench b;
+    QVERIFY(b.start({"--baud", "19200", "--address", "7"}));
+    const QStringList narrow{"--bauds", "9600,19200", "--addresses", "3-9"};
+    const CliRun run = Bench::cli(QStringList{"scan"} + narrow);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(run.outLines().size(), 2);
+    QCOMPARE(run.outLines()[0],
+             "scan: 19200 baud, address 7 (07): "
+                 + (hexOf(protocol::withChecksum(protocol::readAddressFrame(7))) + " -> "
+                    + reply("07090040000107"))
+                       .toLatin1());
+    QVERIFY(run.outLines()[1].startsWith("scan: 1 found, 12 probes, "));
+    QVERIFY(!run.err.contains("elapsed")); // no progress when stderr is no terminal
+
+    // As JSON Lines, and on to the end of the range with --all.
+    const CliRun all = Bench::cli(narrow + QStringList{"--json", "--all", "scan"});
+    QVERIFY2(all.exitCode == 0, all.err.constData());
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(all, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].value("scan").toString(), QString("hit"));
+    QCOMPARE(records[0].value("baud").toInt(), 19200);
+    QCOMPARE(records[0].value("address").toInt(), 7);
+    QCOMPARE(records[1].value("scan").toString(), QString("done"));
+    QCOMPARE(records[1].value("hits").toInt(), 1);
+    QCOMPARE(records[1].value("probes").toInt(), 14);
+}
+
+void TestCliSim::scanWithNothingThere()
+{
+    Bench b;
+    QVERIFY(b.start({"--address", "200"}));
+    const CliRun run = Bench::cli({"--json", "--bauds", "9600", "--addresses", "1-5", "scan"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("no unit answered at 9600 baud, addresses 1-5"), run.err.constData());
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].value("hits").toInt(), 0);
+    QCOMPARE(records[0].value("error").toObject().value("status").toInt(), 1);
+}
+
+void TestCliSim::everyFailureHasARecord_data()
+{
+    QTest::addColumn<QStringList>("simArguments"); // empty: no simulator
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("usage") << QStringList{"--address", "1"}
+                           << QStringList{"--wait", QString::fromUtf8("５００"), "reset"} << 2;
+    QTest::newRow("open") << QStringList{} << QStringList{"--com", "100", "read-id"} << 3;
+    QTest::newRow("mismatch") << QStringList{"--address", "1"}
+                              << QStringList{"read-id", "--expect", "none"} << 1;
+    QTest::newRow("no reply") << QStringList{"--address", "2"}
+                              << QStringList{"--wait", "50", "read-id"} << 1;
+    QTest::newRow("lost") << QStringList{"--hangup-after", "1"}
+                          << QStringList{"--wait", "1000", "read-address", "read-id"} << 4;
+}
+
+void TestCliSim::everyFailureHasARecord()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    Bench b;
+    if (!simArguments.isEmpty())
+        QVERIFY(b.start(simArguments));
+    const CliRun run = Bench::cli(QStringList{"--json"} + arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!records.isEmpty());
+    const QJsonObject error = records.back().value("error").toObject();
+    QCOMPARE(error.value("status").toInt(), exitCode);
+    QVERIFY(!error.value("message").toString().isEmpty());
+    QVERIFY(run.err.contains(error.value("message").toString().toUtf8()));
+    for (qsizetype k = 0; k + 1 < records.size(); ++k)
+        QVERIFY(records[k].value("error").isNull());
 }
 
 QTEST_MAIN(TestCliSim)

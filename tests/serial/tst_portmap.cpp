@@ -36,6 +36,8 @@ private slots:
     void untrustedLinkDirectoriesAreIgnored_data();
     void untrustedLinkDirectoriesAreIgnored();
     void defaultDirectoryIsUnderRuntimeLocation();
+    void defaultDirectoryWithoutRuntimeDirectory_data();
+    void defaultDirectoryWithoutRuntimeDirectory();
     void proofDecidesASimulatorsLink_data();
     void proofDecidesASimulatorsLink();
     void swappedLinkDirectoryCannotRedirectAnOpen();
@@ -120,6 +122,46 @@ void TestPortMap::defaultDirectoryIsUnderRuntimeLocation()
     QCOMPARE(QDir(PortMap::defaultLinkDirectory()).canonicalPath(),
              QDir(links.directory()).canonicalPath());
     QCOMPARE(PortMap().linkDirectory(), PortMap::defaultLinkDirectory());
+}
+
+void TestPortMap::defaultDirectoryWithoutRuntimeDirectory_data()
+{
+    QTest::addColumn<QByteArray>("runtime"); // null: unset
+    QTest::addColumn<bool>("used");
+    QTest::newRow("an absolute path") << QByteArray("/some/where") << true;
+    QTest::newRow("unset, as under sudo -i") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("a relative path") << QByteArray("run/user") << false;
+}
+
+void TestPortMap::defaultDirectoryWithoutRuntimeDirectory()
+{
+    QFETCH(QByteArray, runtime);
+    QFETCH(bool, used);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    const QString directory = PortMap::defaultLinkDirectory();
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+    if (used) {
+        QCOMPARE(directory, QString::fromUtf8(runtime) + "/alarm-tester/ports");
+        return;
+    }
+    // The system's directory for the user when it is the user's, else one
+    // of the user's own in /tmp; never a path relative to where one stands.
+    const QString uid = QString::number(::geteuid());
+    struct stat st {};
+    const QByteArray system = "/run/user/" + uid.toLatin1();
+    const bool systemIsOurs =
+        ::lstat(system.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    QCOMPARE(directory,
+             systemIsOurs ? QString::fromLatin1(system) + "/alarm-tester/ports"
+                          : "/tmp/alarm-tester-" + uid + "/ports");
 }
 
 void TestPortMap::proofDecidesASimulatorsLink_data()

@@ -4,15 +4,18 @@
 
 // The virtual alarm on a real pseudo-terminal, in this process: the test
 // plays the tool on the slave end. What it logs about bytes that start no
-// frame, and how it answers a tool that sends without pause.
+// frame, how it answers a tool that sends without pause, the rate it answers
+// at, and a line paced at its rate.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "protocol/commands.h"
@@ -43,10 +46,10 @@ struct Line {
     std::unique_ptr<sim::Simulator> simulator;
     QStringList log;
 
-    explicit Line(sim::Options options = {})
+    explicit Line(sim::Options options = {}, sim::DeviceState state = {})
     {
         ::fcntl(pty.slave(), F_SETFL, ::fcntl(pty.slave(), F_GETFL) | O_NONBLOCK);
-        simulator = std::make_unique<sim::Simulator>(pty.master(), options, sim::DeviceState{});
+        simulator = std::make_unique<sim::Simulator>(pty.master(), options, state);
         simulator->setLog([this](const std::string &line) { log << QString::fromStdString(line); });
     }
     // Writes what the line takes now; returns how much that was.
@@ -71,6 +74,20 @@ struct Line {
         while ((n = ::read(pty.slave(), buffer, sizeof buffer)) > 0)
             got.append(buffer, n);
         return got;
+    }
+    // Sets the line to rate, 8N1, as a port opened at that rate would.
+    bool setRate(int rate)
+    {
+        static const std::pair<int, speed_t> codes[] = {
+            {1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+            {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+        for (const auto &[r, code] : codes) {
+            termios t{};
+            if (r == rate)
+                return ::tcgetattr(pty.slave(), &t) == 0 && ::cfsetspeed(&t, code) == 0
+                    && ::tcsetattr(pty.slave(), TCSANOW, &t) == 0;
+        }
+        return false;
     }
     // Request bytes on the line that the simulator has not read.
     int unread() const
@@ -110,6 +127,12 @@ QByteArray numberedRequest(int n)
     return bytesOf(protocol::withChecksum(protocol::writeIdFrame(1, id)));
 }
 
+std::uint8_t baudCode(int rate)
+{
+    const auto &rates = protocol::kBaudRates;
+    return static_cast<std::uint8_t>(std::find(rates.begin(), rates.end(), rate) - rates.begin());
+}
+
 const QString kFlashLine =
     QStringLiteral("收 0110001A0001028E19：模式 / mode: 闪光 / flash → 发 0110001A0001028E19");
 const QString kReadAddressLine =
@@ -126,6 +149,11 @@ private slots:
     void skippedBytesGiveOneLinePerRun();
     void randomFloodGivesAFewLinesASecond();
     void requestFloodIsPushedBackAndEveryReplyComes();
+    void answersOnlyAtItsRate_data();
+    void answersOnlyAtItsRate();
+    void setBaudMovesTheRate();
+    void pacedReplyTakesTheLineTime_data();
+    void pacedReplyTakesTheLineTime();
 };
 
 void TestSimLine::skippedBytesGiveOneLinePerRun_data()
@@ -275,6 +303,120 @@ void TestSimLine::requestFloodIsPushedBackAndEveryReplyComes()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(line.simulator->queuedReplyBytes(), std::size_t{0});
     QCOMPARE(line.log.size(), requests);
+}
+
+void TestSimLine::answersOnlyAtItsRate_data()
+{
+    QTest::addColumn<int>("unitRate"); // 0: any rate (no --baud)
+    QTest::addColumn<int>("lineRate");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("9600 on a 9600 line") << 9600 << 9600 << true;
+    QTest::newRow("9600 on a 19200 line") << 9600 << 19200 << false;
+    QTest::newRow("9600 on a 4800 line") << 9600 << 4800 << false;
+    QTest::newRow("1200 on a 1200 line") << 1200 << 1200 << true;
+    QTest::newRow("1200 on a 115200 line") << 1200 << 115200 << false;
+    QTest::newRow("115200 on a 115200 line") << 115200 << 115200 << true;
+    QTest::newRow("115200 on a 1200 line") << 115200 << 1200 << false;
+    QTest::newRow("any rate, a 4800 line") << 0 << 4800 << true;
+    QTest::newRow("any rate, a 115200 line") << 0 << 115200 << true;
+}
+
+void TestSimLine::answersOnlyAtItsRate()
+{
+    QFETCH(int, unitRate);
+    QFETCH(int, lineRate);
+    QFETCH(bool, answered);
+    sim::Options options;
+    options.holdRate = unitRate != 0;
+    sim::DeviceState state;
+    if (unitRate != 0)
+        state.baudCode = baudCode(unitRate);
+    Line line(options, state);
+    QVERIFY(line.setRate(lineRate));
+    const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
+    QCOMPARE(line.send(flash), flash.size());
+    QByteArray got;
+    if (answered) {
+        QTRY_COMPARE(got += line.replies(), flash);
+        QCOMPARE(line.log, QStringList{kFlashLine});
+        QCOMPARE(line.simulator->state().mode, protocol::Mode::Flash);
+        return;
+    }
+    const QString ignored = QStringLiteral("忽略 9 字节：线路 %1 波特，本机 %2 波特 / ignored 9 "
+                                           "bytes: the line is at %1 baud, this unit at %2")
+                                .arg(lineRate)
+                                .arg(unitRate);
+    QTRY_COMPARE(line.log, QStringList{ignored});
+    testsupport::spin(100);
+    QCOMPARE(line.replies(), QByteArray());
+    QCOMPARE(line.simulator->state().mode, protocol::Mode::Off);
+}
+
+void TestSimLine::setBaudMovesTheRate()
+{
+    sim::Options options;
+    options.holdRate = true;
+    Line line(options); // baud code 3: 9600
+    QVERIFY(line.setRate(9600));
+    const QByteArray toFast = bytesOf(protocol::withChecksum(protocol::writeBaudFrame(1, 4)));
+    QCOMPARE(line.send(toFast), toFast.size());
+    QByteArray got;
+    QTRY_COMPARE(got += line.replies(), toFast); // answered at the old rate
+    QCOMPARE(line.simulator->answerRate(), 19200);
+
+    const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
+    line.send(flash); // still at 9600: noise now
+    QTRY_COMPARE(line.log.size(), 2);
+    QVERIFY2(line.log.last().contains("the line is at 9600 baud, this unit at 19200"),
+             qPrintable(line.log.last()));
+    testsupport::spin(100);
+    QCOMPARE(line.replies(), QByteArray());
+
+    QVERIFY(line.setRate(19200));
+    line.send(flash);
+    got.clear();
+    QTRY_COMPARE(got += line.replies(), flash);
+    QCOMPARE(line.log.last(), kFlashLine);
+}
+
+void TestSimLine::pacedReplyTakesTheLineTime_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("1200") << 1200;
+    QTest::newRow("9600") << 9600;
+}
+
+void TestSimLine::pacedReplyTakesTheLineTime()
+{
+    QFETCH(int, rate);
+    sim::Options options;
+    options.pace = true;
+    Line line(options);
+    QVERIFY(line.setRate(rate));
+    const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
+    const double byteMs = 10'000.0 / rate;
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(line.send(flash), flash.size());
+    QByteArray got;
+    qint64 firstAt = -1;
+    while (got.size() < flash.size() && clock.elapsed() < 10000) {
+        got += line.replies();
+        if (firstAt < 0 && !got.isEmpty())
+            firstAt = clock.nsecsElapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    const qint64 lastAt = clock.nsecsElapsed();
+    QCOMPARE(got, flash);
+    // The request's 9 bytes, then the reply's 9, one byte time each; the
+    // bounds leave a fifth for timers that fire a little early.
+    const double wholeMs = lastAt / 1e6;
+    const double spreadMs = (lastAt - firstAt) / 1e6;
+    qInfo("%d baud: reply complete after %.1f ms (line time %.1f ms), its bytes over %.1f ms", rate,
+          wholeMs, 18 * byteMs, spreadMs);
+    QVERIFY2(wholeMs >= 0.8 * 18 * byteMs, qPrintable(QString::number(wholeMs)));
+    QVERIFY2(spreadMs >= 0.8 * 8 * byteMs, qPrintable(QString::number(spreadMs)));
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

@@ -238,12 +238,14 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
     const QString firstTarget = QFile::symLinkTarget(com7);
     QVERIFY(firstTarget.startsWith("/dev/pts/"));
 
-    { // A second simulator may not take a live port...
+    { // A second simulator may not take a port another one runs...
         Sim second;
         QVERIFY(!second.start({"--com", "7"}));
         second.process.waitForFinished(kWaitMs);
         QCOMPARE(second.process.state(), QProcess::NotRunning);
-        QCOMPARE(second.process.exitCode(), 3);
+        QCOMPARE(second.process.exitCode(), 4);
+        QVERIFY(second.process.readAllStandardError().contains(
+            "is run by alarm-sim " + QByteArray::number(first.process.processId())));
         QCOMPARE(QFile::symLinkTarget(com7), firstTarget);
     }
     { // ...unless forced; then the first one leaves the new link alone.
@@ -267,6 +269,16 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
     QVERIFY(next.out.contains("stale"));
     QVERIFY(QFile::symLinkTarget(com7).startsWith("/dev/pts/"));
     QVERIFY(QFileInfo::exists(com7));
+
+    { // A link made by hand to a live device is refused with its own status.
+        testsupport::Pty device;
+        QVERIFY(links.link(10, device.slavePath()));
+        Sim refused;
+        QVERIFY(!refused.start({"--com", "10"}));
+        refused.process.waitForFinished(kWaitMs);
+        QCOMPARE(refused.process.exitCode(), 3);
+        QCOMPARE(QFile::symLinkTarget(links.directory() + "/COM10"), device.slavePath());
+    }
 
     // A directory others may write is one the tool ignores: nothing is published there.
     QVERIFY(QFile::setPermissions(links.directory(),

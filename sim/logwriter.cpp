@@ -1,0 +1,137 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
+#include "logwriter.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <unistd.h>
+
+namespace sim {
+
+// What the writer thread and the posting side share; the thread keeps it
+// alive if it is left behind.
+struct LogWriter::Shared {
+    int fd;
+    std::mutex mutex;
+    std::condition_variable wake;    // lines came, or closing
+    std::condition_variable written; // the queue is empty and written out
+    std::deque<std::string> lines;
+    std::size_t bytes = 0;
+    std::size_t dropped = 0;
+    bool closing = false;
+    bool broken = false; // the descriptor failed: logging has ended
+    bool busy = false;   // the thread is writing what it took
+};
+
+namespace {
+bool writeAll(int fd, const std::string &text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n > 0)
+            at += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            return false; // EPIPE, EBADF, EIO, ENOSPC...
+    }
+    return true;
+}
+} // namespace
+
+LogWriter::LogWriter(int fd) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->fd = fd;
+    m_thread = std::thread(&LogWriter::run, m_shared);
+}
+
+LogWriter::~LogWriter()
+{
+    finish(0);
+}
+
+void LogWriter::post(const std::string &line)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        if (m_shared->broken || m_shared->closing)
+            return;
+        if (m_shared->bytes + line.size() + 1 > kQueueLimit) {
+            ++m_shared->dropped;
+            return;
+        }
+        m_shared->lines.push_back(line + '\n');
+        m_shared->bytes += line.size() + 1;
+    }
+    m_shared->wake.notify_one();
+}
+
+bool LogWriter::finish(int ms)
+{
+    if (!m_thread.joinable())
+        return true;
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    m_shared->closing = true;
+    m_shared->wake.notify_one();
+    const bool done = m_shared->written.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        return m_shared->broken || (m_shared->lines.empty() && !m_shared->busy);
+    });
+    lock.unlock();
+    if (done) {
+        m_thread.join();
+    } else {
+        m_thread.detach(); // blocked in a write nobody will take
+    }
+    return done;
+}
+
+void LogWriter::run(const std::shared_ptr<Shared> &shared)
+{
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    for (;;) {
+        shared->wake.wait(lock, [&] { return !shared->lines.empty() || shared->closing; });
+        if (shared->lines.empty()) {
+            shared->written.notify_all();
+            if (shared->closing)
+                return;
+            continue;
+        }
+        std::string text;
+        for (const std::string &line : shared->lines)
+            text += line;
+        shared->lines.clear();
+        shared->bytes = 0;
+        shared->busy = true;
+        lock.unlock();
+        bool ok = writeAll(shared->fd, text);
+        lock.lock();
+        // Caught up: say what the queue could not hold meanwhile.
+        if (ok && shared->lines.empty() && shared->dropped > 0) {
+            const std::string count = std::to_string(shared->dropped);
+            shared->dropped = 0;
+            lock.unlock();
+            std::string line = "日志丢弃 ";
+            line += count;
+            line += " 行 / dropped ";
+            line += count;
+            line += " log lines: the log's reader fell behind\n";
+            ok = writeAll(shared->fd, line);
+            lock.lock();
+        }
+        shared->busy = false;
+        if (!ok) {
+            shared->broken = true;
+            shared->lines.clear();
+            shared->written.notify_all();
+            return;
+        }
+        if (shared->lines.empty())
+            shared->written.notify_all();
+    }
+}
+
+} // namespace sim
