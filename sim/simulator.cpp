@@ -308,10 +308,13 @@ void Simulator::writePaced()
 {
     if (m_options.flood && !m_hangUpPending && m_out.size() - m_outStart < kFloodLowWater)
         queue(parameterReport(m_device.state()));
-    // Every byte whose time has come; more than one a tick at fast rates,
-    // where a byte is shorter than the timer's millisecond.
+    // Every byte whose time has come: more than one a tick at fast rates,
+    // where a byte is shorter than the timer's millisecond. A tick that came
+    // late makes up at most that millisecond, so no two bytes go out closer
+    // than a byte time less a millisecond, as on a line none go faster.
     const auto byte = byteTime(lineBaudRate(m_master));
     const Clock::time_point now = Clock::now();
+    m_nextByteAt = std::max(m_nextByteAt, now - std::chrono::milliseconds(1));
     while (m_outStart < m_out.size() && m_nextByteAt <= now) {
         const ssize_t n = ::write(m_master, m_out.data() + m_outStart, 1);
         if (n < 0 && errno == EINTR)

@@ -410,13 +410,14 @@ void TestSimLine::pacedReplyTakesTheLineTime()
     const qint64 lastAt = clock.nsecsElapsed();
     QCOMPARE(got, flash);
     // The request's 9 bytes, then the reply's 9, one byte time each; the
-    // bounds leave a fifth for timers that fire a little early.
+    // reply's bytes no closer than a byte time less the timer's millisecond.
+    // The bounds leave a fifth for timers that fire a little early.
     const double wholeMs = lastAt / 1e6;
     const double spreadMs = (lastAt - firstAt) / 1e6;
     qInfo("%d baud: reply complete after %.1f ms (line time %.1f ms), its bytes over %.1f ms", rate,
           wholeMs, 18 * byteMs, spreadMs);
     QVERIFY2(wholeMs >= 0.8 * 18 * byteMs, qPrintable(QString::number(wholeMs)));
-    QVERIFY2(spreadMs >= 0.8 * 8 * byteMs, qPrintable(QString::number(spreadMs)));
+    QVERIFY2(spreadMs >= 0.8 * 8 * (byteMs - 1), qPrintable(QString::number(spreadMs)));
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

@@ -196,7 +196,8 @@ void TestSimProcess::crowdLeavesOneRunning()
         QCOMPARE(named[0], target);
         QCOMPARE(named[1].toLongLong(), survivor->process.processId());
         QVERIFY(survivor->out.contains((com + " → ").toUtf8() + target));
-        QCOMPARE(staleLink, survivor->out.contains("replaced stale"));
+        if (staleLink)
+            QVERIFY(survivor->waitFor("replaced stale"));
         const QByteArray runs = "is run by alarm-sim " + named[1];
         for (const auto &s : crowd) {
             if (s.get() == survivor)

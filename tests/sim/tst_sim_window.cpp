@@ -266,7 +266,7 @@ void TestSimWindow::linkIsPublishedRefusedAndRemoved()
     QVERIFY(QFile::link("/dev/pts/no-such-terminal", com7));
     Sim next;
     QVERIFY(next.start({"--com", "7"}));
-    QVERIFY(next.out.contains("stale"));
+    QVERIFY(next.waitFor("stale")); // the line after the first
     QVERIFY(QFile::symLinkTarget(com7).startsWith("/dev/pts/"));
     QVERIFY(QFileInfo::exists(com7));
 
@@ -319,7 +319,7 @@ void TestSimWindow::killedSimulatorsLinkOpensNothing()
     // A new simulator takes the port over without --force, and it opens.
     Sim next;
     QVERIFY(next.start({"--com", "9"}));
-    QVERIFY(next.out.contains("stale"));
+    QVERIFY(next.waitFor("stale")); // the line after the first
     QCOMPARE(comm.openPort(), serial::err::kNone);
     QVERIFY(QFile::symLinkTarget(com9) != target || !other);
 }
