@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <poll.h>
 #include <random>
@@ -121,6 +124,15 @@ int runWindowChild(int argc, char **argv)
         window.activateWindow();
         c.SG_Cmd[0]->setFocus(Qt::OtherFocusReason);
         const QPoint at = c.SG_Cmd[0]->mapToGlobal(c.SG_Cmd[0]->rect().center());
+        if (!window.screen()->geometry().contains(at)) {
+            std::fprintf(stderr,
+                         "SG_Cmd(0) is off the screen at %d,%d: give the X server a "
+                         "larger screen (Xvfb -screen 0 1280x1024x24)\n",
+                         at.x(), at.y());
+            std::printf("ready=0\n");
+            std::fflush(stdout);
+            return;
+        }
         std::printf("ready=1 x=%d y=%d\n", at.x(), at.y());
         std::fflush(stdout);
     });
@@ -402,6 +414,16 @@ bool readOptions(int argc, char **argv, Options &o)
     return true;
 }
 
+// The load averages over 1, 5 and 15 minutes and the runnable tasks, as
+// /proc/loadavg gives them.
+std::string loadNow()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen, tasks;
+    in >> one >> five >> fifteen >> tasks;
+    return one + " " + five + " " + fifteen + " (runnable/all tasks " + tasks + ")";
+}
+
 std::string selfPath()
 {
     char exe[PATH_MAX] = {};
@@ -418,10 +440,10 @@ std::string barePath()
 
 // Samples of one launch, or of all launches of one target: [input] -> ms.
 struct Samples {
-    std::vector<double> ms[kInputs];
-    int pressed[kInputs] = {}; // actions tried
-    int onPress[kInputs] = {}; // of which wrote on the press
-    long long frameBytes = 0;  // bytes of one frame, as seen at the far end
+    std::array<std::vector<double>, kInputs> ms;
+    std::array<int, kInputs> pressed{}; // actions tried
+    std::array<int, kInputs> onPress{}; // of which wrote on the press
+    long long frameBytes = 0;           // bytes of one frame, as seen at the far end
     bool failed = false;
 };
 
@@ -512,9 +534,10 @@ private:
 
 struct ClickFiguresUser {
     bool ran = false, ok = false;
-    Samples all[2];                          // [Target]
-    std::vector<double> roundRatio[kInputs]; // per round: window's input / bare mouse (Mouse),
-                                             // window's key / window's mouse (Space, Enter)
+    std::array<Samples, 2> all; // [Target]
+    // Per round: the window's mouse over the bare window's (Mouse), the
+    // window's key over its mouse (Space, Enter).
+    std::array<std::vector<double>, kInputs> roundRatio;
 };
 
 void printQuartiles(const char *name, const Quartiles &q)
@@ -550,7 +573,7 @@ ClickFiguresUser measureClicks(const Options &o, PtyLine &line)
     for (int r = 0; r < o.rounds; ++r) {
         Target order[2] = {Target::Window, Target::Bare};
         std::shuffle(std::begin(order), std::end(order), run.random());
-        Samples round[2];
+        std::array<Samples, 2> round;
         for (Target t : order) {
             round[static_cast<int>(t)] = run.launch(t, true);
             if (round[static_cast<int>(t)].failed)
@@ -667,9 +690,11 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     const char *display = std::getenv("DISPLAY");
-    std::printf("alarm-bench-user: %u cores, %s build, Qt %s, X display %s\n\n",
+    std::printf("alarm-bench-user: %u cores, %s build, Qt %s, X display %s\n"
+                "load average at the start: %s\n\n",
                 std::thread::hardware_concurrency(), ALARM_BENCH_BUILD_TYPE, qVersion(),
-                display ? display : "none");
+                display ? display : "none", loadNow().c_str());
+    const long long startedNs = nowNs();
     std::fflush(stdout);
 
     ClickFiguresUser clicks;
@@ -688,5 +713,7 @@ int main(int argc, char **argv)
         printClickTargetsUser(clicks);
     if (o.startup)
         printStartupTargets(startup);
+    std::printf("\nload average at the end: %s; the run took %.0f s\n", loadNow().c_str(),
+                ms(nowNs() - startedNs) / 1000);
     return 0;
 }
