@@ -11,7 +11,9 @@
 //   alarm-bench-bare-click PORT_PATH FRAME_BYTES
 //
 // Prints "ready=1 x=X y=Y" (the button's centre on the screen) once its
-// window is exposed and the port open; quits when its standard input ends.
+// window is exposed and the port open, and after each write the monotonic
+// times the button received its release and the write returned; quits when
+// its standard input ends.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -21,9 +23,33 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
+
+long long nowNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Notes when the button receives a press or release, before it handles it.
+class InputStamp : public QObject
+{
+public:
+    long long eventNs = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonRelease)
+            eventNs = nowNs();
+        return false;
+    }
+};
 
 class WritingButton : public QPushButton
 {
@@ -32,7 +58,9 @@ public:
         : QPushButton(QStringLiteral("设置"), parent),
           m_port(port),
           m_frame(std::move(frame))
-    {}
+    {
+        installEventFilter(&m_stamp);
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -41,6 +69,12 @@ protected:
             && hitButton(event->position().toPoint())) {
             m_port.write(m_frame);
             m_port.flush();
+            // After the write, as the program's window prints its own.
+            const long long handedNs = nowNs();
+            QTimer::singleShot(0, this, [this, handedNs] {
+                std::printf("stamp=1 event_ns=%lld handed_ns=%lld\n", m_stamp.eventNs, handedNs);
+                std::fflush(stdout);
+            });
         }
         QPushButton::mouseReleaseEvent(event);
     }
@@ -48,6 +82,7 @@ protected:
 private:
     QSerialPort &m_port;
     QByteArray m_frame;
+    InputStamp m_stamp;
 };
 
 } // namespace

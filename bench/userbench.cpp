@@ -56,6 +56,7 @@
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/mainwindow.h"
+#include "serial/serialcontrol.h"
 #include "ui/songface.h"
 
 extern char **environ;
@@ -85,6 +86,41 @@ void quitWhenInputEnds(QApplication &app, QSocketNotifier &input)
     });
 }
 
+// Notes when the button receives a press or release, before it handles it,
+// and, once bytes have been handed to the line, prints both times as
+// "stamp=1 event_ns=E handed_ns=H" on the next event-loop turn.
+class InputStamp : public QObject
+{
+public:
+    void handed()
+    {
+        const long long handedNs = nowNs();
+        QTimer::singleShot(0, this, [this, handedNs] {
+            std::printf("stamp=1 event_ns=%lld handed_ns=%lld\n", m_eventNs, handedNs);
+            std::fflush(stdout);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            m_eventNs = nowNs();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    long long m_eventNs = 0;
+};
+
 // "--child-window": the program's window as main() makes it, its port
 // opened on COM1 (the parent's link) at 115200 baud with Com_Open, then
 // "ready=1 x=X y=Y" for SG_Cmd(0)'s centre on the screen.
@@ -101,6 +137,9 @@ int runWindowChild(int argc, char **argv)
     window.show();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     quitWhenInputEnds(app, input);
+    InputStamp stamp;
+    QObject::connect(&window.MSComm1(), &serial::SerialControl::outputQueued, &app,
+                     [&stamp] { stamp.handed(); });
     QTimer ready;
     bool opened = false;
     QObject::connect(&ready, &QTimer::timeout, &app, [&] {
@@ -121,6 +160,7 @@ int runWindowChild(int argc, char **argv)
             return;
         }
         ready.stop();
+        c.SG_Cmd[0]->installEventFilter(&stamp);
         window.activateWindow();
         c.SG_Cmd[0]->setFocus(Qt::OtherFocusReason);
         const QPoint at = c.SG_Cmd[0]->mapToGlobal(c.SG_Cmd[0]->rect().center());
@@ -201,15 +241,21 @@ public:
     WindowProcess(const WindowProcess &) = delete;
     WindowProcess &operator=(const WindowProcess &) = delete;
 
-    // The words of its first line with "ready=" in it; empty on a timeout
-    // or if it exits first.
-    std::map<std::string, double> waitReady(int timeoutMs)
+    // The words of its next line with key (say "ready=") in it; empty on a
+    // timeout or if it exits first. Lines without key are dropped.
+    std::map<std::string, double> waitLine(const char *key, int timeoutMs)
     {
-        std::string text;
+        std::string &text = m_text;
         const long long until = nowNs() + static_cast<long long>(timeoutMs) * 1000000;
+        for (std::size_t nl; (nl = text.find('\n')) != std::string::npos;) {
+            const std::string line = text.substr(0, nl);
+            text.erase(0, nl + 1);
+            if (line.find(key) != std::string::npos)
+                return parseWords(line);
+        }
         while (m_pid > 0 && nowNs() < until) {
             pollfd p{m_out, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
+            if (::poll(&p, 1, 10) <= 0)
                 continue;
             char buffer[256];
             const ssize_t n = ::read(m_out, buffer, sizeof buffer);
@@ -220,7 +266,7 @@ public:
             while ((nl = text.find('\n')) != std::string::npos) {
                 const std::string line = text.substr(0, nl);
                 text.erase(0, nl + 1);
-                if (line.find("ready=") != std::string::npos)
+                if (line.find(key) != std::string::npos)
                     return parseWords(line);
             }
         }
@@ -251,6 +297,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_in = -1, m_out = -1;
+    std::string m_text; // read and not yet taken
 };
 
 // The far end of the line: the moment the first byte is there.
@@ -300,6 +347,7 @@ const char *const kInputNames[kInputs] = {"mouse", "Space", "Enter"};
 // press for a key that acts on its press), or -1 if nothing was written.
 struct Action {
     double ms = -1;
+    long long fromNs = 0; // the press or release it is timed from
     bool onPress = false;
     long long bytes = 0;
 };
@@ -328,12 +376,15 @@ Action act(FakePointer &user, FarEnd &far, Input input, int timeoutMs)
         a.onPress = true;
         release();
         a.ms = ms(first - pressedNs);
+        a.fromNs = pressedNs;
     } else {
         const long long releasedNs = nowNs();
         release();
         first = far.firstByte(timeoutMs);
-        if (first)
+        if (first) {
             a.ms = ms(first - releasedNs);
+            a.fromNs = releasedNs;
+        }
     }
     if (first)
         a.bytes = far.take(LLONG_MAX, 20);
@@ -441,6 +492,10 @@ std::string barePath()
 // Samples of one launch, or of all launches of one target: [input] -> ms.
 struct Samples {
     std::array<std::vector<double>, kInputs> ms;
+    // From the same input to the button's receiving its event, and to the
+    // bytes handed to the line, by the window's clock (the same monotonic
+    // clock as this process's).
+    std::array<std::vector<double>, kInputs> toEvent, toHanded;
     std::array<int, kInputs> pressed{}; // actions tried
     std::array<int, kInputs> onPress{}; // of which wrote on the press
     long long frameBytes = 0;           // bytes of one frame, as seen at the far end
@@ -468,7 +523,7 @@ public:
                 std::vector<std::string>{m_line.slavePath().toStdString(),
                                          std::to_string(m_frameBytes ? m_frameBytes : 8)});
         }
-        const std::map<std::string, double> ready = process->waitReady(20000);
+        const std::map<std::string, double> ready = process->waitLine("ready=", 20000);
         if (!ready.count("ready") || ready.at("ready") != 1) {
             std::fprintf(stderr, "%s: the window did not come up ready\n",
                          target == Target::Window ? "alarm-tester" : "bare window");
@@ -487,6 +542,7 @@ public:
             s.failed = true;
             return s;
         }
+        process->waitLine("stamp=", 200);
         s.frameBytes = first.bytes;
         if (target == Target::Window)
             m_frameBytes = first.bytes;
@@ -513,6 +569,14 @@ public:
                 }
                 s.ms[i].push_back(a.ms);
                 s.onPress[i] += a.onPress;
+                // Where the time went, from the window's own clock readings.
+                const std::map<std::string, double> stamp = process->waitLine("stamp=", 200);
+                if (stamp.count("event_ns") && stamp.count("handed_ns")) {
+                    s.toEvent[i].push_back(
+                        ms(static_cast<long long>(stamp.at("event_ns")) - a.fromNs));
+                    s.toHanded[i].push_back(
+                        ms(static_cast<long long>(stamp.at("handed_ns")) - a.fromNs));
+                }
             }
         }
         process->end();
@@ -544,6 +608,15 @@ void printQuartiles(const char *name, const Quartiles &q)
 {
     std::printf("   %-26s %7.3f  [%6.3f – %6.3f]  {%6.3f – %6.3f}  %5d\n", name, q.median, q.q1,
                 q.q3, q.low, q.high, q.n);
+}
+
+void printBreakdown(const Samples &s, int input)
+{
+    if (s.toEvent[input].empty())
+        return;
+    std::printf("   %-26s of which to the button's event %.3f, to the bytes handed to the line "
+                "%.3f (medians)\n",
+                "", median(s.toEvent[input]), median(s.toHanded[input]));
 }
 
 void printRatio(const char *name, const Quartiles &q)
@@ -593,7 +666,12 @@ ClickFiguresUser measureClicks(const Options &o, PtyLine &line)
             Samples &into = f.all[t];
             into.frameBytes = round[t].frameBytes;
             for (int i = 0; i < kInputs; ++i) {
-                into.ms[i].insert(into.ms[i].end(), round[t].ms[i].begin(), round[t].ms[i].end());
+                const auto append = [](std::vector<double> &to, const std::vector<double> &from) {
+                    to.insert(to.end(), from.begin(), from.end());
+                };
+                append(into.ms[i], round[t].ms[i]);
+                append(into.toEvent[i], round[t].toEvent[i]);
+                append(into.toHanded[i], round[t].toHanded[i]);
                 into.pressed[i] += round[t].pressed[i];
                 into.onPress[i] += round[t].onPress[i];
             }
@@ -626,6 +704,7 @@ void printClicksUser(const Options &o, const ClickFiguresUser &f)
     std::printf("   %-26s %7s  %-17s  %-17s  %5s\n", "ms, all launches", "median", "[quartiles]",
                 "{min – max}", "n");
     printQuartiles("bare Qt window, mouse", quartiles(f.all[1].ms[0]));
+    printBreakdown(f.all[1], 0);
     for (int i = 0; i < kInputs; ++i) {
         const std::string name = std::string("alarm-tester, ") + kInputNames[i];
         if (f.all[0].ms[i].empty()) {
@@ -634,6 +713,7 @@ void printClicksUser(const Options &o, const ClickFiguresUser &f)
             continue;
         }
         printQuartiles(name.c_str(), quartiles(f.all[0].ms[i]));
+        printBreakdown(f.all[0], i);
         if (f.all[0].onPress[i])
             std::printf("   %-26s (%d of them wrote on the press, timed from it)\n", "",
                         f.all[0].onPress[i]);
