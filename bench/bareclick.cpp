@@ -8,8 +8,10 @@
 // Nothing of the program's is linked in. alarm-bench-user starts it on a
 // pseudo-terminal whose far end it holds and clicks it through XTest.
 //
-//   alarm-bench-bare-click PORT_PATH FRAME_BYTES
+//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT
 //
+// The window goes at x=LEFT on the top edge and never takes the keyboard
+// focus (so the program's window beside it keeps it).
 // Prints "ready=1 x=X y=Y" (the button's centre on the screen) once its
 // window is exposed and the port open, and after each write the monotonic
 // times the button received its release and the write returned; quits when
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -89,8 +92,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES LEFT\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -106,7 +109,9 @@ int main(int argc, char **argv)
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
+    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     window.resize(680, 523);
+    window.move(std::atoi(argv[3]), 0);
     WritingButton button(port, frame, &window);
     button.setGeometry(24, 200, 120, 32);
     window.show();
@@ -125,6 +130,15 @@ int main(int argc, char **argv)
             return;
         ready.stop();
         const QPoint at = button.mapToGlobal(button.rect().center());
+        if (!window.screen()->geometry().contains(at)) {
+            std::fprintf(stderr,
+                         "the bare window's button is off the screen at %d,%d: give the "
+                         "X server a larger screen (Xvfb -screen 0 1600x1200x24)\n",
+                         at.x(), at.y());
+            std::printf("ready=0\n");
+            std::fflush(stdout);
+            return;
+        }
         std::printf("ready=1 x=%d y=%d\n", at.x(), at.y());
         std::fflush(stdout);
     });

@@ -163,7 +163,7 @@ StartupFigures measureStartup(int runs, const std::string &face, int pauseMs)
 
     // [platform][kind] -> one list per figure
     struct Lists {
-        std::vector<double> shown, hwm, built;
+        std::vector<double> shown, hwm, built, entered;
         bool ok = true;
     };
     std::vector<std::vector<Lists>> all(f.platforms.size(), std::vector<Lists>(kStartupKinds));
@@ -185,13 +185,15 @@ StartupFigures measureStartup(int runs, const std::string &face, int pauseMs)
             l.shown.push_back(out.values.at("shown_ms"));
             l.hwm.push_back(out.values.at("hwm_first_kib"));
             l.built.push_back(out.values.at("built_ms"));
+            l.entered.push_back(out.values.at("main_ms"));
         }
     }
     for (std::size_t p = 0; p < f.platforms.size(); ++p) {
         std::vector<StartupRow> rows(kStartupKinds);
         for (int k = 0; k < kStartupKinds; ++k) {
             const Lists &l = all[p][k];
-            rows[k] = {l.ok, spreadOf(l.shown), spreadOf(l.hwm), spreadOf(l.built)};
+            rows[k] = {l.ok, spreadOf(l.shown), spreadOf(l.hwm), spreadOf(l.built),
+                       spreadOf(l.entered)};
         }
         f.rows.push_back(rows);
         const Lists &label = all[p][static_cast<int>(StartupKind::Label)];
@@ -226,9 +228,14 @@ void printStartup(const StartupFigures &f)
                         r.shownMs.median / label.shownMs.median, r.hwmKiB.median, r.hwmKiB.low,
                         r.hwmKiB.high, r.hwmKiB.median / label.hwmKiB.median);
         }
-        const StartupRow &win = f.rows[p][static_cast<int>(StartupKind::Window)];
-        std::printf("   window built (not yet shown) at %.1f ms, its first frame at %.1f ms\n",
-                    win.builtMs.median, win.shownMs.median);
+        std::printf("   medians, ms from the start to: main() entered, window built (not yet "
+                    "shown), first frame\n");
+        for (int k = 0; k < kStartupKinds; ++k) {
+            const StartupRow &r = f.rows[p][k];
+            if (r.ok)
+                std::printf("   %-22s %7.1f %7.1f %7.1f\n", names[k], r.mainMs.median,
+                            r.builtMs.median, r.shownMs.median);
+        }
         const RatioSpread &t = f.timeRatio[p], &m = f.memoryRatio[p];
         if (t.rounds)
             std::printf("   window / label per round, median [quartiles] {min – max}: time %.2fx "

@@ -26,6 +26,7 @@ struct StartupRow {
     Spread shownMs; // process start to the first frame on the screen
     Spread hwmKiB;  // the child's own VmHWM at its first frame
     Spread builtMs; // process start to the window built (not yet shown)
+    Spread mainMs;  // process start to main() entered
 };
 
 // Quartiles of the per-round ratios, the window's over the label's.

@@ -10,9 +10,10 @@
 //    button writes a frame of the same length from its mouse release. This
 //    process is the user: it moves the pointer onto the button and presses
 //    and releases it through XTest (or presses Space or Enter with the
-//    button focused), and it holds the far end of the line and notes when
-//    the first byte arrives. Rounds launch each window once, in shuffled
-//    order, with pauses between launches.
+//    button focused), and it holds the far end of each window's line and
+//    notes when the first byte arrives. Each round launches both windows,
+//    in shuffled order with a pause between the launches, and with both up
+//    runs the actions on the two in one shuffled list.
 // B. Start-up to the first painted frame and peak memory at it, against a
 //    bare window with one label of Chinese text in the same face, offscreen
 //    and under X, shuffled (startup.h).
@@ -134,6 +135,8 @@ int runWindowChild(int argc, char **argv)
     ui::installApplicationLook(app);
     ui::MainWindow window;
     window.centreOnScreen();
+    // At the top left instead, so that the bare window fits beside it.
+    window.move(window.screen()->availableGeometry().topLeft());
     window.show();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     quitWhenInputEnds(app, input);
@@ -167,13 +170,13 @@ int runWindowChild(int argc, char **argv)
         if (!window.screen()->geometry().contains(at)) {
             std::fprintf(stderr,
                          "SG_Cmd(0) is off the screen at %d,%d: give the X server a "
-                         "larger screen (Xvfb -screen 0 1280x1024x24)\n",
+                         "larger screen (Xvfb -screen 0 1600x1200x24)\n",
                          at.x(), at.y());
             std::printf("ready=0\n");
             std::fflush(stdout);
             return;
         }
-        std::printf("ready=1 x=%d y=%d\n", at.x(), at.y());
+        std::printf("ready=1 x=%d y=%d right=%d\n", at.x(), at.y(), window.frameGeometry().right());
         std::fflush(stdout);
     });
     ready.start(20);
@@ -414,8 +417,8 @@ enum class Target { Window, Bare };
 
 struct Options {
     int rounds = 10;
-    int clicks = 30; // mouse clicks per launch
-    int keys = 30;   // presses of Space and of Enter per launch
+    int clicks = 30; // mouse clicks on each window per round
+    int keys = 30;   // presses of Space and of Enter per round
     int startupRuns = 30;
     int gapMs = 100;    // idle before each action
     int pauseMs = 1000; // between one window's end and the next launch
@@ -499,98 +502,148 @@ struct Samples {
     std::array<int, kInputs> pressed{}; // actions tried
     std::array<int, kInputs> onPress{}; // of which wrote on the press
     long long frameBytes = 0;           // bytes of one frame, as seen at the far end
-    bool failed = false;
 };
+
+// Where the bare window's left edge goes; the program's window is at the
+// top left, and both are up at the same time.
+constexpr int kBareLeft = 720;
+
+// A window that is up, with its button's centre on the screen.
+struct Launched {
+    std::unique_ptr<WindowProcess> process;
+    int x = 0, y = 0;
+};
+
+const char *targetName(Target t)
+{
+    return t == Target::Window ? "alarm-tester" : "bare window";
+}
 
 class ClickRun
 {
 public:
-    ClickRun(const Options &o, PtyLine &line) : m_o(o), m_line(line), m_far(line) {}
+    // line: the program's window's (its COM1); the bare window gets a line
+    // of its own, since a serial port is opened by one program at a time.
+    ClickRun(const Options &o, PtyLine &line) : m_o(o), m_far{FarEnd(line), FarEnd(m_bareLine)} {}
 
-    bool isValid() const { return m_user.isValid(); }
+    bool isValid() const { return m_user.isValid() && m_bareLine.isValid(); }
 
-    // Launches target, does its actions, ends it. counted false: a warm-up.
-    Samples launch(Target target, bool counted)
+    // One round: both windows launched in shuffled order, m_o.pauseMs apart;
+    // then their actions in one shuffled list, the pointer moved onto the
+    // button each action is for; then both ended. counted false: a warm-up
+    // of one click each.
+    bool round(bool counted, std::array<Samples, 2> &s)
     {
-        Samples s;
-        std::unique_ptr<WindowProcess> process;
+        std::array<Target, 2> order{Target::Window, Target::Bare};
+        std::shuffle(order.begin(), order.end(), m_random);
+        std::array<Launched, 2> up;
+        for (Target t : order) {
+            sleepMs(m_o.pauseMs);
+            if (!launch(t, up[static_cast<int>(t)]))
+                return false;
+        }
+        sleepMs(300); // whatever the starts set going ends
+        std::vector<std::pair<Target, Input>> actions;
+        // A first click on each is not counted: it gives the button focus
+        // (the program's window then keeps the keyboard; the bare one never
+        // takes it).
+        for (Target t : order)
+            if (!warmUp(t, up[static_cast<int>(t)], s[static_cast<int>(t)]))
+                return false;
+        if (counted) {
+            actions.insert(actions.end(), static_cast<std::size_t>(m_o.clicks),
+                           {Target::Window, Input::Mouse});
+            actions.insert(actions.end(), static_cast<std::size_t>(m_o.clicks),
+                           {Target::Bare, Input::Mouse});
+            actions.insert(actions.end(), static_cast<std::size_t>(m_o.keys),
+                           {Target::Window, Input::Space});
+            actions.insert(actions.end(), static_cast<std::size_t>(m_o.keys),
+                           {Target::Window, Input::Enter});
+            std::shuffle(actions.begin(), actions.end(), m_random);
+        }
+        int enterMisses = 0;
+        for (const auto &[t, input] : actions) {
+            // A key that writes nothing is tried a few times, not all.
+            if (input == Input::Enter && enterMisses >= 3)
+                continue;
+            Launched &l = up[static_cast<int>(t)];
+            Samples &into = s[static_cast<int>(t)];
+            const int i = static_cast<int>(input);
+            m_user.moveTo(l.x, l.y);
+            sleepMs(m_o.gapMs);
+            const Action a =
+                act(m_user, m_far[static_cast<int>(t)], input, input == Input::Mouse ? 1000 : 200);
+            ++into.pressed[i];
+            if (a.ms < 0) {
+                if (input == Input::Enter)
+                    ++enterMisses;
+                continue;
+            }
+            into.ms[i].push_back(a.ms);
+            into.onPress[i] += a.onPress;
+            // Where the time went, from the window's own clock readings.
+            const std::map<std::string, double> stamp = l.process->waitLine("stamp=", 200);
+            if (stamp.count("event_ns") && stamp.count("handed_ns")) {
+                into.toEvent[i].push_back(
+                    ms(static_cast<long long>(stamp.at("event_ns")) - a.fromNs));
+                into.toHanded[i].push_back(
+                    ms(static_cast<long long>(stamp.at("handed_ns")) - a.fromNs));
+            }
+        }
+        for (Target t : order) {
+            up[static_cast<int>(t)].process->end();
+            m_far[static_cast<int>(t)].drain();
+        }
+        return true;
+    }
+
+private:
+    bool launch(Target target, Launched &l)
+    {
         if (target == Target::Window) {
-            process = std::make_unique<WindowProcess>(selfPath(),
-                                                      std::vector<std::string>{"--child-window"});
+            l.process = std::make_unique<WindowProcess>(selfPath(),
+                                                        std::vector<std::string>{"--child-window"});
         } else {
-            process = std::make_unique<WindowProcess>(
+            l.process = std::make_unique<WindowProcess>(
                 barePath(),
-                std::vector<std::string>{m_line.slavePath().toStdString(),
-                                         std::to_string(m_frameBytes ? m_frameBytes : 8)});
+                std::vector<std::string>{m_bareLine.slavePath().toStdString(),
+                                         std::to_string(m_frameBytes ? m_frameBytes : 8),
+                                         std::to_string(kBareLeft)});
         }
-        const std::map<std::string, double> ready = process->waitLine("ready=", 20000);
+        const std::map<std::string, double> ready = l.process->waitLine("ready=", 20000);
         if (!ready.count("ready") || ready.at("ready") != 1) {
-            std::fprintf(stderr, "%s: the window did not come up ready\n",
-                         target == Target::Window ? "alarm-tester" : "bare window");
-            s.failed = true;
-            return s;
+            std::fprintf(stderr, "%s: the window did not come up ready\n", targetName(target));
+            return false;
         }
-        sleepMs(300); // whatever the start set going ends
-        m_user.moveTo(static_cast<int>(ready.at("x")), static_cast<int>(ready.at("y")));
+        l.x = static_cast<int>(ready.at("x"));
+        l.y = static_cast<int>(ready.at("y"));
+        if (target == Target::Window && ready.count("right") && ready.at("right") >= kBareLeft) {
+            std::fprintf(stderr, "alarm-tester's window reaches x=%.0f, under the bare window\n",
+                         ready.at("right"));
+            return false;
+        }
+        return true;
+    }
+
+    bool warmUp(Target target, Launched &l, Samples &s)
+    {
+        m_user.moveTo(l.x, l.y);
         sleepMs(m_o.gapMs);
-        // The first click focuses the button and learns the frame's length;
-        // it is not counted.
-        const Action first = act(m_user, m_far, Input::Mouse, 1000);
+        const Action first = act(m_user, m_far[static_cast<int>(target)], Input::Mouse, 1000);
         if (first.ms < 0) {
-            std::fprintf(stderr, "%s: a click wrote nothing\n",
-                         target == Target::Window ? "alarm-tester" : "bare window");
-            s.failed = true;
-            return s;
+            std::fprintf(stderr, "%s: a click wrote nothing\n", targetName(target));
+            return false;
         }
-        process->waitLine("stamp=", 200);
+        l.process->waitLine("stamp=", 200);
         s.frameBytes = first.bytes;
         if (target == Target::Window)
             m_frameBytes = first.bytes;
-        if (counted) {
-            std::vector<Input> inputs(static_cast<std::size_t>(m_o.clicks), Input::Mouse);
-            if (target == Target::Window) {
-                inputs.insert(inputs.end(), static_cast<std::size_t>(m_o.keys), Input::Space);
-                inputs.insert(inputs.end(), static_cast<std::size_t>(m_o.keys), Input::Enter);
-            }
-            std::shuffle(inputs.begin(), inputs.end(), m_random);
-            int enterMisses = 0;
-            for (Input input : inputs) {
-                const int i = static_cast<int>(input);
-                // A key that writes nothing is tried a few times, not all.
-                if (input == Input::Enter && enterMisses >= 3)
-                    continue;
-                sleepMs(m_o.gapMs);
-                const Action a = act(m_user, m_far, input, input == Input::Mouse ? 1000 : 200);
-                ++s.pressed[i];
-                if (a.ms < 0) {
-                    if (input == Input::Enter)
-                        ++enterMisses;
-                    continue;
-                }
-                s.ms[i].push_back(a.ms);
-                s.onPress[i] += a.onPress;
-                // Where the time went, from the window's own clock readings.
-                const std::map<std::string, double> stamp = process->waitLine("stamp=", 200);
-                if (stamp.count("event_ns") && stamp.count("handed_ns")) {
-                    s.toEvent[i].push_back(
-                        ms(static_cast<long long>(stamp.at("event_ns")) - a.fromNs));
-                    s.toHanded[i].push_back(
-                        ms(static_cast<long long>(stamp.at("handed_ns")) - a.fromNs));
-                }
-            }
-        }
-        process->end();
-        m_far.drain();
-        sleepMs(m_o.pauseMs);
-        return s;
+        return true;
     }
 
-    std::mt19937 &random() { return m_random; }
-
-private:
     const Options &m_o;
-    PtyLine &m_line;
-    FarEnd m_far;
+    PtyLine m_bareLine;
+    std::array<FarEnd, 2> m_far; // [Target]
     FakePointer m_user;
     std::mt19937 m_random{25};
     long long m_frameBytes = 0;
@@ -640,18 +693,13 @@ ClickFiguresUser measureClicks(const Options &o, PtyLine &line)
         std::fprintf(stderr, "no XTest on $DISPLAY\n");
         return f;
     }
-    // Warm the caches: one launch of each, not counted.
-    if (run.launch(Target::Window, false).failed || run.launch(Target::Bare, false).failed)
+    // Warm the caches, and learn the frame's length: a round not counted.
+    if (std::array<Samples, 2> warm; !run.round(false, warm))
         return f;
     for (int r = 0; r < o.rounds; ++r) {
-        Target order[2] = {Target::Window, Target::Bare};
-        std::shuffle(std::begin(order), std::end(order), run.random());
         std::array<Samples, 2> round;
-        for (Target t : order) {
-            round[static_cast<int>(t)] = run.launch(t, true);
-            if (round[static_cast<int>(t)].failed)
-                return f;
-        }
+        if (!run.round(true, round))
+            return f;
         const Samples &w = round[static_cast<int>(Target::Window)];
         const Samples &b = round[static_cast<int>(Target::Bare)];
         const auto m = [](const std::vector<double> &v) { return median(v); };
@@ -695,13 +743,15 @@ void printClicksUser(const Options &o, const ClickFiguresUser &f)
         std::printf("   FAILED: see the messages above\n\n");
         return;
     }
-    std::printf("   %d rounds, each launching both windows once in shuffled order, %d ms apart;\n"
-                "   per launch %d clicks (the program's window also %d Space and %d Enter, "
-                "mixed in), %d ms idle before each\n",
-                o.rounds, o.pauseMs, o.clicks, o.keys, o.keys, o.gapMs);
+    std::printf(
+        "   %d rounds; each launches both windows, in shuffled order %d ms apart, and\n"
+        "   with both up does %d clicks on each and %d Space and %d Enter on the program's\n"
+        "   window in one shuffled list, the pointer moved onto the button and %d ms idle "
+        "before each\n",
+        o.rounds, o.pauseMs, o.clicks, o.keys, o.keys, o.gapMs);
     std::printf("   frame: %lld bytes from the program's window, %lld from the bare one\n",
                 f.all[0].frameBytes, f.all[1].frameBytes);
-    std::printf("   %-26s %7s  %-17s  %-17s  %5s\n", "ms, all launches", "median", "[quartiles]",
+    std::printf("   %-26s %7s  %-17s  %-17s  %5s\n", "ms, all rounds", "median", "[quartiles]",
                 "{min – max}", "n");
     printQuartiles("bare Qt window, mouse", quartiles(f.all[1].ms[0]));
     printBreakdown(f.all[1], 0);
