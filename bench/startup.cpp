@@ -35,12 +35,16 @@ class FirstFrame : public QObject
 public:
     long long shownNs = 0;
     long hwmAtFirstFrameKiB = 0;
+    long long cpuNs = 0; // CPU time of the whole process, all its threads
 
     void watch(QWindow *window) { window->installEventFilter(this); }
     void noteShown()
     {
         shownNs = nowNs();
         hwmAtFirstFrameKiB = readStatusKiB("VmHWM");
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        cpuNs = static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec;
         // Whatever the first frame set going finishes before the child ends.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     }
@@ -140,7 +144,8 @@ int runStartupChild(int argc, char **argv)
                  {"main_ms", ms(entered - start)},
                  {"built_ms", ms(built - start)},
                  {"hwm_kib", static_cast<double>(readStatusKiB("VmHWM"))},
-                 {"hwm_first_kib", static_cast<double>(probe.hwmAtFirstFrameKiB)}});
+                 {"hwm_first_kib", static_cast<double>(probe.hwmAtFirstFrameKiB)},
+                 {"cpu_ms", ms(probe.cpuNs)}});
     return rc;
 }
 
@@ -163,7 +168,7 @@ StartupFigures measureStartup(int runs, const std::string &face, int pauseMs)
 
     // [platform][kind] -> one list per figure
     struct Lists {
-        std::vector<double> shown, hwm, built, entered;
+        std::vector<double> shown, hwm, built, entered, cpu;
         bool ok = true;
     };
     std::vector<std::vector<Lists>> all(f.platforms.size(), std::vector<Lists>(kStartupKinds));
@@ -186,14 +191,19 @@ StartupFigures measureStartup(int runs, const std::string &face, int pauseMs)
             l.hwm.push_back(out.values.at("hwm_first_kib"));
             l.built.push_back(out.values.at("built_ms"));
             l.entered.push_back(out.values.at("main_ms"));
+            l.cpu.push_back(out.values.at("cpu_ms"));
         }
     }
     for (std::size_t p = 0; p < f.platforms.size(); ++p) {
         std::vector<StartupRow> rows(kStartupKinds);
         for (int k = 0; k < kStartupKinds; ++k) {
             const Lists &l = all[p][k];
-            rows[k] = {l.ok, spreadOf(l.shown), spreadOf(l.hwm), spreadOf(l.built),
-                       spreadOf(l.entered)};
+            rows[k] = {l.ok,
+                       spreadOf(l.shown),
+                       spreadOf(l.hwm),
+                       spreadOf(l.built),
+                       spreadOf(l.entered),
+                       spreadOf(l.cpu)};
         }
         f.rows.push_back(rows);
         const Lists &label = all[p][static_cast<int>(StartupKind::Label)];
@@ -229,12 +239,14 @@ void printStartup(const StartupFigures &f)
                         r.hwmKiB.high, r.hwmKiB.median / label.hwmKiB.median);
         }
         std::printf("   medians, ms from the start to: main() entered, window built (not yet "
-                    "shown), first frame\n");
+                    "shown), first frame;\n   and the child's CPU time at its first frame "
+                    "(all its threads; less moved by a busy machine)\n");
         for (int k = 0; k < kStartupKinds; ++k) {
             const StartupRow &r = f.rows[p][k];
             if (r.ok)
-                std::printf("   %-22s %7.1f %7.1f %7.1f\n", names[k], r.mainMs.median,
-                            r.builtMs.median, r.shownMs.median);
+                std::printf("   %-22s %7.1f %7.1f %7.1f   CPU %6.1f ms %5.2fx\n", names[k],
+                            r.mainMs.median, r.builtMs.median, r.shownMs.median, r.cpuMs.median,
+                            r.cpuMs.median / label.cpuMs.median);
         }
         const RatioSpread &t = f.timeRatio[p], &m = f.memoryRatio[p];
         if (t.rounds)

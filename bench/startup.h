@@ -27,6 +27,7 @@ struct StartupRow {
     Spread hwmKiB;  // the child's own VmHWM at its first frame
     Spread builtMs; // process start to the window built (not yet shown)
     Spread mainMs;  // process start to main() entered
+    Spread cpuMs;   // the child's CPU time at its first frame
 };
 
 // Quartiles of the per-round ratios, the window's over the label's.
