@@ -151,6 +151,8 @@ int runWindowChild(int argc, char **argv)
         ui::Controls &c = window.controls();
         if (!opened) {
             opened = true;
+            // Kept there should the window have placed itself on showing.
+            window.move(window.screen()->availableGeometry().topLeft());
             c.Combo_CKH->setCurrentIndex(c.Combo_CKH->findText(QStringLiteral("COM1")));
             c.Combo_BTL->setCurrentIndex(c.Combo_BTL->findText(QStringLiteral("115200")));
             c.Com_Open->click();
