@@ -99,6 +99,7 @@ public:
         QTimer::singleShot(0, this, [this, handedNs] {
             std::printf("stamp=1 event_ns=%lld handed_ns=%lld\n", m_eventNs, handedNs);
             std::fflush(stdout);
+            m_eventNs = 0; // a write with no event at the button says 0
         });
     }
 
@@ -586,8 +587,11 @@ public:
             // Where the time went, from the window's own clock readings.
             const std::map<std::string, double> stamp = l.process->waitLine("stamp=", 200);
             if (stamp.count("event_ns") && stamp.count("handed_ns")) {
-                into.toEvent[i].push_back(
-                    ms(static_cast<long long>(stamp.at("event_ns")) - a.fromNs));
+                // An event the button did not see (a shortcut, say) leaves
+                // event_ns 0 or from an earlier action: not counted.
+                const auto event = static_cast<long long>(stamp.at("event_ns"));
+                if (event >= a.fromNs)
+                    into.toEvent[i].push_back(ms(event - a.fromNs));
                 into.toHanded[i].push_back(
                     ms(static_cast<long long>(stamp.at("handed_ns")) - a.fromNs));
             }
@@ -667,11 +671,16 @@ void printQuartiles(const char *name, const Quartiles &q)
 
 void printBreakdown(const Samples &s, int input)
 {
-    if (s.toEvent[input].empty())
+    if (s.toHanded[input].empty())
         return;
-    std::printf("   %-26s of which to the button's event %.3f, to the bytes handed to the line "
-                "%.3f (medians)\n",
-                "", median(s.toEvent[input]), median(s.toHanded[input]));
+    if (s.toEvent[input].empty())
+        std::printf("   %-26s of which to the bytes handed to the line %.3f (median; the button "
+                    "saw no event)\n",
+                    "", median(s.toHanded[input]));
+    else
+        std::printf("   %-26s of which to the button's event %.3f, to the bytes handed to the "
+                    "line %.3f (medians)\n",
+                    "", median(s.toEvent[input]), median(s.toHanded[input]));
 }
 
 void printRatio(const char *name, const Quartiles &q)
