@@ -272,7 +272,9 @@ ClickFigures reportClickToWire(Bench &b, int clicks, const ClicksUnderX &underX)
     std::printf("3. Click to wire: release of SG_Cmd(0) to its first byte at the far end\n");
     printClicks("synthetic press and release sent to the button, this platform", click);
     if (underX.ran) {
-        printClicks("under X: a real press and release through XTest", underX.real);
+        printClicks(
+            "under X: a real press and release through XTest, sent from the window's own process",
+            underX.real);
         printClicks("under X: synthetic, in the same process", underX.synthetic);
     } else {
         std::printf("   (no display: run under xvfb-run for the real clicks through X)\n");
@@ -301,9 +303,13 @@ void printClickTargets(const ClickFigures &click, const ClicksUnderX &underX,
 {
     std::printf("   click to wire <= 0.5 ms median, synthetic: %.3f ms                     %s\n",
                 click.medianMs, verdict(click.ok && click.medianMs <= 0.5));
+    // The window's own process, already awake, with the far end read by a
+    // thread in it: lower than a click from outside, so no target here;
+    // alarm-bench-user times that one against a bare Qt window.
     if (underX.ran)
-        std::printf("   click to wire <= 0.5 ms median, real click under X: %.3f ms           %s\n",
-                    underX.real.medianMs, verdict(underX.real.ok && underX.real.medianMs <= 0.5));
+        std::printf("   (real click under X in the window's own process: %.3f ms; the click a user "
+                    "meets is alarm-bench-user's)\n",
+                    underX.real.medianMs);
     std::printf("   click to wire after 1 GiB received <= 1 ms median: %.3f ms             %s\n",
                 fullBox.medianMs, verdict(fullBox.ok && fullBox.medianMs <= 1));
 }

@@ -53,4 +53,16 @@ void FakePointer::releaseLeft()
     XFlush(m_x->display);
 }
 
+void FakePointer::pressKey(unsigned long keysym)
+{
+    XTestFakeKeyEvent(m_x->display, XKeysymToKeycode(m_x->display, keysym), True, CurrentTime);
+    XFlush(m_x->display);
+}
+
+void FakePointer::releaseKey(unsigned long keysym)
+{
+    XTestFakeKeyEvent(m_x->display, XKeysymToKeycode(m_x->display, keysym), False, CurrentTime);
+    XFlush(m_x->display);
+}
+
 } // namespace bench

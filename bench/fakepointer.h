@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// A pointer driven through the X server's XTest extension: presses and
-// releases that reach the program as a real user's do.
+// A pointer and a keyboard driven through the X server's XTest extension:
+// presses and releases that reach the program as a real user's do.
 #pragma once
 
 #include <memory>
@@ -20,6 +20,9 @@ public:
     void moveTo(int x, int y);
     void pressLeft();
     void releaseLeft();
+    // keysym: an X keysym (XK_space is 0x20, XK_Return 0xff0d).
+    void pressKey(unsigned long keysym);
+    void releaseKey(unsigned long keysym);
 
 private:
     struct Connection;

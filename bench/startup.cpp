@@ -8,10 +8,14 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <thread>
 
 #include "child.h"
 #include "figures.h"
@@ -31,12 +35,16 @@ class FirstFrame : public QObject
 public:
     long long shownNs = 0;
     long hwmAtFirstFrameKiB = 0;
+    long long cpuNs = 0; // CPU time of the whole process, all its threads
 
     void watch(QWindow *window) { window->installEventFilter(this); }
     void noteShown()
     {
         shownNs = nowNs();
         hwmAtFirstFrameKiB = readStatusKiB("VmHWM");
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        cpuNs = static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec;
         // Whatever the first frame set going finishes before the child ends.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     }
@@ -82,6 +90,23 @@ Spread spreadOf(std::vector<double> v)
     return s;
 }
 
+RatioSpread ratioSpread(const std::vector<double> &window, const std::vector<double> &label)
+{
+    std::vector<double> r;
+    for (std::size_t i = 0; i < window.size() && i < label.size(); ++i)
+        r.push_back(window[i] / label[i]);
+    RatioSpread q;
+    q.rounds = static_cast<int>(r.size());
+    if (r.empty())
+        return q;
+    q.median = median(r);
+    q.q1 = percentile(r, 0.25);
+    q.q3 = percentile(r, 0.75);
+    q.low = *std::min_element(r.begin(), r.end());
+    q.high = *std::max_element(r.begin(), r.end());
+    return q;
+}
+
 } // namespace
 
 int runStartupChild(int argc, char **argv)
@@ -119,11 +144,12 @@ int runStartupChild(int argc, char **argv)
                  {"main_ms", ms(entered - start)},
                  {"built_ms", ms(built - start)},
                  {"hwm_kib", static_cast<double>(readStatusKiB("VmHWM"))},
-                 {"hwm_first_kib", static_cast<double>(probe.hwmAtFirstFrameKiB)}});
+                 {"hwm_first_kib", static_cast<double>(probe.hwmAtFirstFrameKiB)},
+                 {"cpu_ms", ms(probe.cpuNs)}});
     return rc;
 }
 
-StartupFigures measureStartup(int runs, const std::string &face)
+StartupFigures measureStartup(int runs, const std::string &face, int pauseMs)
 {
     StartupFigures f;
     f.runs = runs;
@@ -132,6 +158,7 @@ StartupFigures measureStartup(int runs, const std::string &face)
     if (std::getenv("DISPLAY"))
         f.platforms.emplace_back("xcb");
     const auto spawn = [&](const std::string &platform, int kind) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         return runSelf({"--child-startup", std::to_string(kind), std::to_string(nowNs()), face},
                        platform);
     };
@@ -141,32 +168,49 @@ StartupFigures measureStartup(int runs, const std::string &face)
 
     // [platform][kind] -> one list per figure
     struct Lists {
-        std::vector<double> shown, hwm, built;
+        std::vector<double> shown, hwm, built, entered, cpu;
         bool ok = true;
     };
     std::vector<std::vector<Lists>> all(f.platforms.size(), std::vector<Lists>(kStartupKinds));
+    std::vector<std::pair<std::size_t, int>> order; // (platform, kind)
+    for (std::size_t p = 0; p < f.platforms.size(); ++p)
+        for (int k = 0; k < kStartupKinds; ++k)
+            order.emplace_back(p, k);
+    std::mt19937 random(4);
+    // A kind with a failed child is reported as failed, without ratios.
     for (int i = 0; i < runs; ++i) {
-        for (std::size_t p = 0; p < f.platforms.size(); ++p) {
-            for (int k = 0; k < kStartupKinds; ++k) {
-                const ChildOutput out = spawn(f.platforms[p], k);
-                Lists &l = all[p][k];
-                if (!out.ok || !out.values.count("shown_ms")) {
-                    l.ok = false;
-                    continue;
-                }
-                l.shown.push_back(out.values.at("shown_ms"));
-                l.hwm.push_back(out.values.at("hwm_kib"));
-                l.built.push_back(out.values.at("built_ms"));
+        std::shuffle(order.begin(), order.end(), random);
+        for (const auto &[p, k] : order) {
+            const ChildOutput out = spawn(f.platforms[p], k);
+            Lists &l = all[p][k];
+            if (!out.ok || !out.values.count("shown_ms")) {
+                l.ok = false;
+                continue;
             }
+            l.shown.push_back(out.values.at("shown_ms"));
+            l.hwm.push_back(out.values.at("hwm_first_kib"));
+            l.built.push_back(out.values.at("built_ms"));
+            l.entered.push_back(out.values.at("main_ms"));
+            l.cpu.push_back(out.values.at("cpu_ms"));
         }
     }
     for (std::size_t p = 0; p < f.platforms.size(); ++p) {
         std::vector<StartupRow> rows(kStartupKinds);
         for (int k = 0; k < kStartupKinds; ++k) {
             const Lists &l = all[p][k];
-            rows[k] = {l.ok, spreadOf(l.shown), spreadOf(l.hwm), spreadOf(l.built)};
+            rows[k] = {l.ok,
+                       spreadOf(l.shown),
+                       spreadOf(l.hwm),
+                       spreadOf(l.built),
+                       spreadOf(l.entered),
+                       spreadOf(l.cpu)};
         }
         f.rows.push_back(rows);
+        const Lists &label = all[p][static_cast<int>(StartupKind::Label)];
+        const Lists &window = all[p][static_cast<int>(StartupKind::Window)];
+        const bool paired = label.ok && window.ok;
+        f.timeRatio.push_back(paired ? ratioSpread(window.shown, label.shown) : RatioSpread{});
+        f.memoryRatio.push_back(paired ? ratioSpread(window.hwm, label.hwm) : RatioSpread{});
     }
     return f;
 }
@@ -174,8 +218,8 @@ StartupFigures measureStartup(int runs, const std::string &face)
 void printStartup(const StartupFigures &f)
 {
     std::printf(
-        "4. Start-up, process start to the first frame on the screen, and peak memory\n"
-        "   (child processes, interleaved, median [range] of %d each; the label is in %s)\n",
+        "4. Start-up, process start to the first frame on the screen, and peak memory at it\n"
+        "   (child processes, shuffled in each of %d rounds, median [range]; the label is in %s)\n",
         f.runs, f.face.c_str());
     static const char *const names[kStartupKinds] = {"empty QWidget", "QWidget + one QLabel",
                                                      "alarm-tester window"};
@@ -194,9 +238,21 @@ void printStartup(const StartupFigures &f)
                         r.shownMs.median / label.shownMs.median, r.hwmKiB.median, r.hwmKiB.low,
                         r.hwmKiB.high, r.hwmKiB.median / label.hwmKiB.median);
         }
-        const StartupRow &win = f.rows[p][static_cast<int>(StartupKind::Window)];
-        std::printf("   window built (not yet shown) at %.1f ms, its first frame at %.1f ms\n",
-                    win.builtMs.median, win.shownMs.median);
+        std::printf("   medians, ms from the start to: main() entered, window built (not yet "
+                    "shown), first frame;\n   and the child's CPU time at its first frame "
+                    "(all its threads; less moved by a busy machine)\n");
+        for (int k = 0; k < kStartupKinds; ++k) {
+            const StartupRow &r = f.rows[p][k];
+            if (r.ok)
+                std::printf("   %-22s %7.1f %7.1f %7.1f   CPU %6.1f ms %5.2fx\n", names[k],
+                            r.mainMs.median, r.builtMs.median, r.shownMs.median, r.cpuMs.median,
+                            r.cpuMs.median / label.cpuMs.median);
+        }
+        const RatioSpread &t = f.timeRatio[p], &m = f.memoryRatio[p];
+        if (t.rounds)
+            std::printf("   window / label per round, median [quartiles] {min – max}: time %.2fx "
+                        "[%.2f – %.2f] {%.2f – %.2f}, memory %.2fx [%.2f – %.2f] {%.2f – %.2f}\n",
+                        t.median, t.q1, t.q3, t.low, t.high, m.median, m.q1, m.q3, m.low, m.high);
     }
     std::printf("\n");
 }
@@ -208,12 +264,13 @@ void printStartupTargets(const StartupFigures &f)
         const StartupRow &win = f.rows[p][static_cast<int>(StartupKind::Window)];
         const bool ok = label.ok && win.ok;
         const double limit = f.platforms[p] == "offscreen" ? 1.3 : 1.2;
+        const double memoryLimit = 1.2;
         const double t = ok ? win.shownMs.median / label.shownMs.median : 0;
         const double m = ok ? win.hwmKiB.median / label.hwmKiB.median : 0;
         std::printf("   %-9s start-up within %.1fx the label window: %.2fx              %s\n",
                     f.platforms[p].c_str(), limit, t, verdict(ok && t <= limit));
         std::printf("   %-9s peak memory within %.1fx the label window: %.2fx           %s\n",
-                    f.platforms[p].c_str(), limit, m, verdict(ok && m <= limit));
+                    f.platforms[p].c_str(), memoryLimit, m, verdict(ok && m <= memoryLimit));
     }
 }
 

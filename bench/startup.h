@@ -24,8 +24,16 @@ struct Spread {
 struct StartupRow {
     bool ok = false;
     Spread shownMs; // process start to the first frame on the screen
-    Spread hwmKiB;  // the child's own VmHWM at exit
+    Spread hwmKiB;  // the child's own VmHWM at its first frame
     Spread builtMs; // process start to the window built (not yet shown)
+    Spread mainMs;  // process start to main() entered
+    Spread cpuMs;   // the child's CPU time at its first frame
+};
+
+// Quartiles of the per-round ratios, the window's over the label's.
+struct RatioSpread {
+    int rounds = 0;
+    double median = 0, q1 = 0, q3 = 0, low = 0, high = 0;
 };
 
 struct StartupFigures {
@@ -34,12 +42,18 @@ struct StartupFigures {
     std::vector<std::string> platforms; // offscreen, and xcb where there is a display
     // [platform][kind]
     std::vector<std::vector<StartupRow>> rows;
+    // [platform]: each round's window time and memory over its label's
+    std::vector<RatioSpread> timeRatio, memoryRatio;
 };
 
-// face: the family the label is drawn in (ui::songFace()).
-StartupFigures measureStartup(int runs, const std::string &face);
+// face: the family the label is drawn in (ui::songFace()). Each round starts
+// every kind on every platform once, in an order shuffled per round, with
+// pauseMs between one child's end and the next start (a start right after a
+// heavy one waits in the X server's connection setup).
+StartupFigures measureStartup(int runs, const std::string &face, int pauseMs = 150);
 void printStartup(const StartupFigures &f);
-// Window against the label: 1.2x under X, 1.3x offscreen, time and memory.
+// Window against the label: start-up within 1.2x under X and 1.3x
+// offscreen, peak memory within 1.2x on both.
 void printStartupTargets(const StartupFigures &f);
 
 // The child's side: "--child-startup KIND START_NS [FACE]"; returns its exit

@@ -1,0 +1,147 @@
+// SPDX-FileCopyrightText: 2026 the alarm-tester authors
+//
+// SPDX-License-Identifier: MIT
+
+// alarm-bench-bare-click: the floor for a click, a bare Qt window with one
+// push button that writes a command frame onto a serial port from its mouse
+// release, before the button repaints, as the program's command buttons do.
+// Nothing of the program's is linked in. alarm-bench-user starts it on a
+// pseudo-terminal whose far end it holds and clicks it through XTest.
+//
+//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT
+//
+// The window goes at x=LEFT on the top edge and never takes the keyboard
+// focus (so the program's window beside it keeps it).
+// Prints "ready=1 x=X y=Y" (the button's centre on the screen) once its
+// window is exposed and the port open, and after each write the monotonic
+// times the button received its release and the write returned; quits when
+// its standard input ends.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+long long nowNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Notes when the button receives a press or release, before it handles it.
+class InputStamp : public QObject
+{
+public:
+    long long eventNs = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonRelease)
+            eventNs = nowNs();
+        return false;
+    }
+};
+
+class WritingButton : public QPushButton
+{
+public:
+    WritingButton(QSerialPort &port, QByteArray frame, QWidget *parent)
+        : QPushButton(QStringLiteral("设置"), parent),
+          m_port(port),
+          m_frame(std::move(frame))
+    {
+        installEventFilter(&m_stamp);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && isDown()
+            && hitButton(event->position().toPoint())) {
+            m_port.write(m_frame);
+            m_port.flush();
+            // After the write, as the program's window prints its own.
+            const long long handedNs = nowNs();
+            QTimer::singleShot(0, this, [this, handedNs] {
+                std::printf("stamp=1 event_ns=%lld handed_ns=%lld\n", m_stamp.eventNs, handedNs);
+                std::fflush(stdout);
+            });
+        }
+        QPushButton::mouseReleaseEvent(event);
+    }
+
+private:
+    QSerialPort &m_port;
+    QByteArray m_frame;
+    InputStamp m_stamp;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES LEFT\n", argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QSerialPort port(QString::fromLocal8Bit(argv[1]));
+    if (!port.open(QIODevice::ReadWrite)) {
+        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], qPrintable(port.errorString()));
+        return 1;
+    }
+    port.setBaudRate(115200);
+    // The frame's bytes do not matter to the far end, only their number.
+    const int length = std::atoi(argv[2]);
+    QByteArray frame(length > 0 ? length : 8, '\x01');
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    window.resize(680, 523);
+    window.move(std::atoi(argv[3]), 0);
+    WritingButton button(port, frame, &window);
+    button.setGeometry(24, 200, 120, 32);
+    window.show();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    QTimer ready;
+    QObject::connect(&ready, &QTimer::timeout, &app, [&] {
+        if (!window.windowHandle() || !window.windowHandle()->isExposed())
+            return;
+        ready.stop();
+        const QPoint at = button.mapToGlobal(button.rect().center());
+        if (!window.screen()->geometry().contains(at)) {
+            std::fprintf(stderr,
+                         "the bare window's button is off the screen at %d,%d: give the "
+                         "X server a larger screen (Xvfb -screen 0 1600x1200x24)\n",
+                         at.x(), at.y());
+            std::printf("ready=0\n");
+            std::fflush(stdout);
+            return;
+        }
+        std::printf("ready=1 x=%d y=%d\n", at.x(), at.y());
+        std::fflush(stdout);
+    });
+    ready.start(10);
+    return app.exec();
+}
