@@ -15,7 +15,7 @@ Bytes modeFrame(const CommandSpec &spec, const CommandInput &in)
     return setModeFrame(in.address, spec.mode);
 }
 
-template <Maintenance M> Bytes maintenance(const CommandSpec &, const CommandInput &)
+template<Maintenance M> Bytes maintenance(const CommandSpec &, const CommandInput &)
 {
     return maintenanceBytes(M);
 }
@@ -66,8 +66,8 @@ std::vector<CommandSpec> buildSet()
          A::None, 0, 0, true, Mode::FlashSound1, modeFrame},
         {Id::FlashSound2, "mode flash-sound2", "闪光+声音2", "flash + sound 2", setMode, Q::None,
          A::None, 0, 0, true, Mode::FlashSound2, modeFrame},
-        {Id::ReadAddress, "read-address", "读取设备地址", "read address",
-         "read the device address", Q::None, A::None, 0, 0, true, none, readAddress},
+        {Id::ReadAddress, "read-address", "读取设备地址", "read address", "read the device address",
+         Q::None, A::None, 0, 0, true, none, readAddress},
         {Id::WriteAddress, "set-address", "设置设备地址", "write address",
          "give the device the address NEW", Q::Address, A::Address, kFirstAddress, kLastAddress,
          true, none, writeAddress},

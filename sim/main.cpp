@@ -10,6 +10,7 @@
 #include "logwriter.h"
 #include "portlink.h"
 #include "protocol/commands.h"
+#include "protocol/commandset.h"
 #include "pseudoterminal.h"
 #include "serial/portmap.h"
 #include "simulator.h"
@@ -190,8 +191,8 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
     int address = setup.state.address;
     int seed = 0;
     if (!intOption(parser, QStringLiteral("com"), 1, 128, setup.port)
-        || !intOption(parser, QStringLiteral("address"), sim::kFirstAddress, sim::kLastAddress,
-                      address)
+        || !intOption(parser, QStringLiteral("address"), protocol::kFirstAddress,
+                      protocol::kLastAddress, address)
         || !intOption(parser, QStringLiteral("garbage"), 0, 4096, setup.options.garbage)
         || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30, setup.options.hangupAfter)
         || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, setup.options.quietMs)

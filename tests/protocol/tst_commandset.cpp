@@ -37,33 +37,35 @@ void TestCommandSet::rows_data()
     using Q = Question;
     // Address 5, value 7, ID 123456789012345; checksums worked out apart
     // from this code.
-    QTest::newRow("off") << Id::Off << "mode off" << "声光关闭" << Q::None
-                         << "0510001A0001004A18";
-    QTest::newRow("flash+sound 1") << Id::FlashSound1 << "mode flash-sound1" << "闪光+声音1"
-                                   << Q::None << "0510001A0001018BD8";
-    QTest::newRow("flash") << Id::Flash << "mode flash" << "闪光" << Q::None
-                           << "0510001A000102CBD9";
-    QTest::newRow("sound 1") << Id::Sound1 << "mode sound1" << "声音1" << Q::None
-                             << "0510001A0001030A19";
-    QTest::newRow("flash+sound 2") << Id::FlashSound2 << "mode flash-sound2" << "闪光+声音2"
-                                   << Q::None << "0510001A0001044BDB";
-    QTest::newRow("sound 2") << Id::Sound2 << "mode sound2" << "声音2" << Q::None
-                             << "0510001A0001058A1B";
-    QTest::newRow("read parameters")
-        << Id::ReadParameters << "read-params" << "读取参数" << Q::None << "A00AAA0A";
-    QTest::newRow("restore defaults")
-        << Id::RestoreDefaults << "defaults" << "返回默认值" << Q::None << "A00ABB0A";
-    QTest::newRow("reset") << Id::Reset << "reset" << "设备复位" << Q::None << "A00ACC0A";
-    QTest::newRow("read ID") << Id::ReadId << "read-id" << "读取设备ID" << Q::None
-                             << "05013000000F728A";
-    QTest::newRow("write ID") << Id::WriteId << "set-id" << "设置设备ID" << Q::Id
+    QTest::newRow("off") << Id::Off << "mode off"
+                         << "声光关闭" << Q::None << "0510001A0001004A18";
+    QTest::newRow("flash+sound 1") << Id::FlashSound1 << "mode flash-sound1"
+                                   << "闪光+声音1" << Q::None << "0510001A0001018BD8";
+    QTest::newRow("flash") << Id::Flash << "mode flash"
+                           << "闪光" << Q::None << "0510001A000102CBD9";
+    QTest::newRow("sound 1") << Id::Sound1 << "mode sound1"
+                             << "声音1" << Q::None << "0510001A0001030A19";
+    QTest::newRow("flash+sound 2") << Id::FlashSound2 << "mode flash-sound2"
+                                   << "闪光+声音2" << Q::None << "0510001A0001044BDB";
+    QTest::newRow("sound 2") << Id::Sound2 << "mode sound2"
+                             << "声音2" << Q::None << "0510001A0001058A1B";
+    QTest::newRow("read parameters") << Id::ReadParameters << "read-params"
+                                     << "读取参数" << Q::None << "A00AAA0A";
+    QTest::newRow("restore defaults") << Id::RestoreDefaults << "defaults"
+                                      << "返回默认值" << Q::None << "A00ABB0A";
+    QTest::newRow("reset") << Id::Reset << "reset"
+                           << "设备复位" << Q::None << "A00ACC0A";
+    QTest::newRow("read ID") << Id::ReadId << "read-id"
+                             << "读取设备ID" << Q::None << "05013000000F728A";
+    QTest::newRow("write ID") << Id::WriteId << "set-id"
+                              << "设置设备ID" << Q::Id
                               << "05023000000F3132333435363738393031323334358DFE";
-    QTest::newRow("read address") << Id::ReadAddress << "read-address" << "读取设备地址"
-                                  << Q::None << "0509004000011C5B";
-    QTest::newRow("write address") << Id::WriteAddress << "set-address" << "设置设备地址"
-                                   << Q::Address << "050800400001071ADA";
-    QTest::newRow("write baud") << Id::WriteBaud << "set-baud" << "设置波特率" << Q::Baud
-                                << "050800410001071B26";
+    QTest::newRow("read address") << Id::ReadAddress << "read-address"
+                                  << "读取设备地址" << Q::None << "0509004000011C5B";
+    QTest::newRow("write address") << Id::WriteAddress << "set-address"
+                                   << "设置设备地址" << Q::Address << "050800400001071ADA";
+    QTest::newRow("write baud") << Id::WriteBaud << "set-baud"
+                                << "设置波特率" << Q::Baud << "050800410001071B26";
 }
 
 void TestCommandSet::rows()
