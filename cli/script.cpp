@@ -470,7 +470,7 @@ Argument argumentOf(const protocol::CommandSpec &spec)
 // one of a list.
 QString summaryOf(const protocol::CommandSpec &spec)
 {
-    const QString summary = QString::fromLatin1(spec.summary);
+    QString summary = QString::fromLatin1(spec.summary);
     switch (spec.argument) {
     case protocol::ArgumentKind::Address:
         return QStringLiteral("%1 (%2 to %3)").arg(summary).arg(spec.low).arg(spec.high);
