@@ -15,7 +15,7 @@
 #include "ptyline.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace bench {
 namespace {

@@ -37,7 +37,7 @@
 
 #include "check.h"
 #include "protocol/hex.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace {
 

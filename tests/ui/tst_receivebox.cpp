@@ -24,7 +24,7 @@
 #include "support/linefaults.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"
 #include "windowfixture.h"

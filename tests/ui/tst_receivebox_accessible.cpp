@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/receivebox.h"
-#include "ui/receiveboxaccessible.h"
+#include "ui/receivebox/receivebox.h"
+#include "ui/receivebox/receiveboxaccessible.h"
 #include "windowfixture.h"
 
 namespace {

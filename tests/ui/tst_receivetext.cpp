@@ -6,7 +6,7 @@
 // out, across the chunks it is kept in, and words are runs of hex digits.
 #include <QTest>
 
-#include "ui/receivetext.h"
+#include "ui/receivebox/receivetext.h"
 
 using ui::ReceiveText;
 

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/linemetrics.h"
+#include "ui/receivebox/linemetrics.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

@@ -4,9 +4,9 @@
 
 // The receive box's text, caret, selection, clipboard and painting; its input is in
 // receiveboxinput.cpp. Over 400 lines: the parts left share the widget's state and margins.
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
-#include "ui/receiveboxaccessible.h"
+#include "ui/receivebox/receiveboxaccessible.h"
 
 #include <QApplication>
 #include <QClipboard>

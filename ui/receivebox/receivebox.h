@@ -36,8 +36,8 @@
 #include <utility>
 
 #include "ui/caretblink.h"
-#include "ui/linegeometry.h"
-#include "ui/receivetext.h"
+#include "ui/receivebox/linegeometry.h"
+#include "ui/receivebox/receivetext.h"
 
 class QKeyEvent;
 class QMenu;

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/receivetext.h"
+#include "ui/receivebox/receivetext.h"
 
 #include <algorithm>
 #include <array>

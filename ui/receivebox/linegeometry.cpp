@@ -2,12 +2,12 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/linegeometry.h"
+#include "ui/receivebox/linegeometry.h"
 
 #include <algorithm>
 
-#include "ui/linemetrics.h"
-#include "ui/receivetext.h"
+#include "ui/receivebox/linemetrics.h"
+#include "ui/receivebox/receivetext.h"
 
 namespace ui {
 namespace {

@@ -20,7 +20,7 @@
 #include <memory>
 #include <utility>
 
-#include "ui/receivestore.h"
+#include "ui/receivebox/receivestore.h"
 
 namespace ui {
 
