@@ -60,8 +60,6 @@ public:
 
     // Appends received bytes, shown as their hex (two uppercase digits each).
     void appendBytes(QByteArrayView bytes);
-    // Appends text at the end, one character per byte (Latin-1).
-    void append(QByteArrayView ascii);
     void clearText();
     QString wholeText() const { return m_text.toString(); }
     // The text, one byte per character.
