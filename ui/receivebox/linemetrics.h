@@ -29,6 +29,7 @@ inline int digitValue(unsigned char c)
     return protocol::kHexDigitValue[c];
 }
 
+// One font's advances and glyphs for the sixteen digits.
 struct LineMetrics {
     // [letters present][digit][next digit]: advance of a digit followed by
     // another; [letters present][digit]: advance of a digit ending the text.

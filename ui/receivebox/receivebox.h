@@ -47,6 +47,7 @@ class QStyleOptionFrame;
 
 namespace ui {
 
+// Rev_Data: a read-only single line that shows any amount of received bytes as hex.
 class ReceiveBox : public QWidget
 {
     Q_OBJECT

@@ -22,6 +22,7 @@
 
 namespace ui {
 
+// Received bytes as their hex text, one byte of storage a byte.
 class ReceiveText
 {
 public:
@@ -40,7 +41,7 @@ public:
     {
         m_content.render(start, length, out);
     }
-    // The whole text, one character per byte (Latin-1).
+    // The whole text.
     QString toString() const;
     // Bytes of storage held for the text.
     qint64 storageBytes() const { return m_content.store->storageBytes(); }
