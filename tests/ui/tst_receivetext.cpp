@@ -172,7 +172,7 @@ void TestReceiveText::readAgainAfterAChunkWentToTheFile_data()
     const qsizetype chunk = ui::ReceiveStore::kChunk;
     QTest::newRow("first character, one piece over the boundary")
         << qsizetype(1000) << qsizetype(0) << 2 * chunk;
-    QTest::newRow("middle, pieces that straddle the boundary")
+    QTest::newRow("inside the chunk, pieces that straddle the boundary")
         << chunk / 2 << chunk / 2 + 1 << qsizetype(65537);
     QTest::newRow("the last byte in, then a byte at a time to the boundary")
         << chunk - 1 << kChunkText - 3 << qsizetype(1);
