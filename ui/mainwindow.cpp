@@ -27,7 +27,7 @@
 #include "ui/portlist.h"
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/songface.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"

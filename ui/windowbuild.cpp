@@ -24,7 +24,7 @@
 #include "ui/optionbutton.h"
 #include "ui/picturebutton.h"
 #include "ui/portlist.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/spinnerbar.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"

@@ -20,7 +20,7 @@
 #include "support/pty.h"
 #include "ui/mainwindow.h"
 #include "ui/prompter.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
 #include "ui/texts.h"
 #include "windowfixture.h"
