@@ -390,7 +390,7 @@ void MainWindow::sendBytes(const protocol::Bytes &bytes)
 {
     // The text is the bytes' own hex, made before the write so that a write
     // that loses the port shows what it tried to send.
-    m_sendText.resize(static_cast<qsizetype>(2 * bytes.size()));
+    m_sendText.resize(2 * static_cast<qsizetype>(bytes.size()));
     QChar *digit = m_sendText.data();
     for (std::uint8_t byte : bytes) {
         *digit++ = QLatin1Char(protocol::kHexDigits[byte >> 4]);

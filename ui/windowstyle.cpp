@@ -11,7 +11,8 @@ namespace ui {
 namespace {
 
 // A frame the style draws itself: a captioned group without a check box.
-const QStyleOptionGroupBox *plainFrame(QStyle::ComplexControl control, const QStyleOptionComplex *option)
+const QStyleOptionGroupBox *plainFrame(QStyle::ComplexControl control,
+                                       const QStyleOptionComplex *option)
 {
     if (control != QStyle::CC_GroupBox)
         return nullptr;

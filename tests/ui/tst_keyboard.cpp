@@ -240,7 +240,8 @@ void TestKeyboard::enterPressesTheFocusedButton_data()
     QTest::newRow("打开端口, keypad Enter")
         << "Com_Open" << int(Qt::Key_Enter) << false << true << false;
     QTest::newRow("打开端口, Space") << "Com_Open" << int(Qt::Key_Space) << false << true << false;
-    QTest::newRow("关闭端口, Enter") << "Com_Close" << int(Qt::Key_Return) << true << false << false;
+    QTest::newRow("关闭端口, Enter")
+        << "Com_Close" << int(Qt::Key_Return) << true << false << false;
     QTest::newRow("退出, keypad Enter")
         << "Comm_Exit" << int(Qt::Key_Enter) << true << false << true;
 }
