@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "figures.h"
-#include "ui/receivebox.h"
-#include "ui/receiveboxaccessible.h"
+#include "ui/receivebox/receivebox.h"
+#include "ui/receivebox/receiveboxaccessible.h"
 
 namespace bench {
 namespace {

@@ -21,7 +21,7 @@
 #include "largetext.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace bench {
 namespace {

@@ -19,7 +19,7 @@
 #include "serial/serialcontrol.h"
 #include "stalls.h"
 #include "ui/controltable.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace bench {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "figures.h"
 #include "stalls.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace bench {
 namespace {

@@ -15,7 +15,7 @@
 #include "ptyline.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace bench {
 namespace {
@@ -121,8 +121,9 @@ void reportLineEdit(double capSeconds)
         edit->setText(edit->text() + QString::fromLatin1(chunk));
     });
     edit->clear();
-    const AppendRun newWay =
-        appendInKiBs(text, capSeconds, [box](QByteArrayView chunk) { box->append(chunk); });
+    const AppendRun newWay = appendInKiBs(text, capSeconds, [box](QByteArrayView chunk) {
+        box->appendBytes(QByteArray::fromHex(chunk.toByteArray())); // as the line sends it
+    });
     printAppends(oldWay, newWay);
     std::printf("\n");
 }

@@ -4,8 +4,8 @@
 
 // What arrives from the device, as 数据接收 shows it: each piece the port
 // delivers is appended to the receive box as bytes (ui::ReceiveBox::
-// appendBytes, as the window does), and to another box rendered as hex
-// (protocol::appendHexBytes, then ui::ReceiveBox::append).
+// appendBytes, as the window does), and rendered as hex by
+// protocol::appendHexBytes.
 //
 // The input is the byte stream; it is cut into pieces by its own bytes: the
 // byte starting a piece sets the piece's length (1 to 64, or the rest of the
@@ -15,13 +15,12 @@
 // Properties, against a rendering written here:
 //  - appending the pieces' renderings one after another gives the rendering
 //    of the whole stream, and an existing string's text is kept in front;
-//  - each box's whole text, its bytes and its length are the rendering of the
+//  - the box's whole text, its bytes and its length are the rendering of the
 //    whole stream; a caret at the end stays at the end as text arrives, a
 //    caret placed elsewhere stays where it is;
 //  - the text is laid out the same however it arrived: caret rectangles and
-//    the boundary nearest a point agree with a box that got the whole text in
-//    one append;
-//  - the box holds raw Latin-1 text the same way.
+//    the boundary nearest a point agree with a box that got the whole stream
+//    in one append.
 // The boxes are cleared at the start of every input, so a finding depends on
 // its input alone and its file reproduces it. (Text past the storage's 1 MiB
 // pieces, which no input here reaches, is the unit test's.)
@@ -37,7 +36,7 @@
 
 #include "check.h"
 #include "protocol/hex.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace {
 
@@ -76,17 +75,13 @@ struct Box {
         widget.setCursorPosition(atEnd ? widget.length() : widget.length() * fraction / 256);
     }
 
-    void append(QByteArrayView text) { grow(text, &ui::ReceiveBox::append, 1); }
-    void appendBytes(QByteArrayView bytes) { grow(bytes, &ui::ReceiveBox::appendBytes, 2); }
-
-    // Appends with how, each input byte becoming perByte characters.
-    void grow(QByteArrayView input, void (ui::ReceiveBox::*how)(QByteArrayView), int perByte)
+    // Appends bytes, each becoming two characters.
+    void appendBytes(QByteArrayView input)
     {
         const qsizetype before = widget.length();
         const qsizetype caret = widget.cursorPosition();
-        (widget.*how)(input);
-        FUZZ_CHECK(widget.length() == before + perByte * input.size(),
-                   std::string(name) + ": length");
+        widget.appendBytes(input);
+        FUZZ_CHECK(widget.length() == before + 2 * input.size(), std::string(name) + ": length");
         const qsizetype want = caret == before ? widget.length() : caret;
         FUZZ_CHECK(widget.cursorPosition() == want && !widget.hasSelectedText(),
                    std::string(name) + ": caret at " + std::to_string(widget.cursorPosition())
@@ -110,9 +105,7 @@ struct Box {
 
 struct Boxes {
     Box bytes{"box given the bytes"};
-    Box hex{"hex box"};
-    Box raw{"raw box"};
-    Box whole{"box given the text at once"};
+    Box whole{"box given the bytes at once"};
 };
 
 // Walks both boxes' carets through the same positions; the caret must be
@@ -168,23 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     Boxes &b = boxes();
     b.bytes.clear();
-    b.hex.clear();
-    b.raw.clear();
     b.whole.clear();
 
     std::string rendered = "prefix";
     for (std::size_t at = 0; at < size;) {
         const std::uint8_t lead = data[at];
-        if (lead % 7 == 0) {
-            b.bytes.widget.appendBytes(QByteArrayView());
-            b.hex.append(QByteArrayView());
-            b.raw.append(QByteArrayView());
-        }
+        if (lead % 7 == 0)
+            b.bytes.appendBytes(QByteArrayView());
         if (lead % 11 == 0 || lead % 13 == 0) {
             const std::uint8_t fraction = at + 1 < size ? data[at + 1] : 0;
             b.bytes.placeCaret(fraction, lead % 13 == 0);
-            b.hex.placeCaret(fraction, lead % 13 == 0);
-            b.raw.placeCaret(fraction, lead % 13 == 0);
         }
         const std::size_t left = size - at;
         const std::size_t count = lead == 0xFF ? left : std::min<std::size_t>(1 + lead % 64, left);
@@ -193,8 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string piece;
         protocol::appendHexBytes(piece, data + at, count);
         FUZZ_CHECK(piece == reference(data + at, count), piece);
-        b.hex.append(QByteArrayView(piece.data(), qsizetype(piece.size())));
-        b.raw.append(QByteArrayView(data + at, qsizetype(count)));
         b.bytes.appendBytes(QByteArrayView(data + at, qsizetype(count)));
 
         protocol::appendHexBytes(rendered, data + at, count);
@@ -203,14 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string whole = reference(data, size);
     FUZZ_CHECK(rendered == "prefix" + whole, "pieces rendered apart differ");
 
-    b.whole.append(QByteArrayView(whole.data(), qsizetype(whole.size())));
+    b.whole.widget.appendBytes(QByteArrayView(data, qsizetype(size)));
 
     QCoreApplication::processEvents(); // lay out and paint what is in view
     b.bytes.check(whole);
-    b.hex.check(whole);
-    b.raw.check(std::string(reinterpret_cast<const char *>(data), size));
     b.whole.check(whole);
-    checkSameLayout(b.hex.widget, b.whole.widget, data, size);
     checkSameLayout(b.bytes.widget, b.whole.widget, data, size);
     return 0;
 }

@@ -5,18 +5,6 @@
 #include "protocol/hex.h"
 
 namespace protocol {
-namespace {
-int digitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
 
 std::string hexDigits(std::int32_t n)
 {
@@ -38,11 +26,7 @@ void appendHexBytes(std::string &out, const std::uint8_t *bytes, std::size_t cou
 {
     const std::size_t start = out.size();
     out.resize(start + 2 * count);
-    char *p = out.data() + start;
-    for (std::size_t i = 0; i < count; ++i) {
-        *p++ = kHexDigits[bytes[i] >> 4];
-        *p++ = kHexDigits[bytes[i] & 0x0F];
-    }
+    writeHexBytes(bytes, count, out.data() + start);
 }
 
 std::string hexBytes(const std::uint8_t *bytes, std::size_t count)
@@ -58,8 +42,8 @@ std::optional<std::vector<std::uint8_t>> parseHexPairs(std::string_view text)
         return std::nullopt;
     std::vector<std::uint8_t> bytes(text.size() / 2);
     for (std::size_t p = 0; p < bytes.size(); ++p) {
-        const int high = digitValue(text[2 * p]);
-        const int low = digitValue(text[2 * p + 1]);
+        const int high = kHexDigitValue[static_cast<unsigned char>(text[2 * p])];
+        const int low = kHexDigitValue[static_cast<unsigned char>(text[2 * p + 1])];
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[p] = static_cast<std::uint8_t>(high * 16 + low);

@@ -15,6 +15,7 @@
 #include "ui/controltable.h"
 #include "ui/picturebutton.h"
 #include "ui/songface.h"
+#include "ui/windowstyle.h"
 
 namespace ui {
 namespace {
@@ -63,6 +64,10 @@ QFont songFont(FontStyle style)
 void installApplicationLook(QApplication &app)
 {
     installSongFace();
+    // The style first, then the font: every widget, box, tooltip and menu
+    // from now on is made in the window's face.
+    QApplication::setStyle(new WindowStyle);
+    QApplication::setFont(songFont(FontStyle::Default));
 
     // The tool speaks Chinese whatever the user's locale: Qt's own texts too.
     auto *translator = new QTranslator(&app);
@@ -72,16 +77,18 @@ void installApplicationLook(QApplication &app)
     else
         delete translator;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QApplication::setWindowIcon(artwork::appIcon());
 }
 
 void applyAppearance(QWidget *control, const ControlRow &row)
 {
-    // Every control gets its font explicitly: a frame's style sheet would
-    // otherwise cut its contents off from the window's font.
-    control->setFont(row.kind == Kind::OptionButton
-                         ? fitToHalfWidth(songFont(row.font), {row.caption})
-                         : songFont(row.font));
+    // The window's own font comes from the window; only the others are set,
+    // and an option whose caption the face draws wider than the design's
+    // half-width digits is narrowed to fit.
+    const QFont base = songFont(row.font);
+    const QFont font =
+        row.kind == Kind::OptionButton ? fitToHalfWidth(base, {row.caption}) : base;
+    if (row.font != FontStyle::Default || font != base)
+        control->setFont(font);
     // Made per control: a cursor is a GUI object and must not outlive the
     // application, as one with static storage would.
     if (showsHand(row.kind))
@@ -100,13 +107,6 @@ void applyAppearance(QWidget *control, const ControlRow &row)
         // The caption from the label's top edge, as the design places it a
         // little below its field's top; QLabel would centre it.
         label->setAlignment((row.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
-    }
-    if (row.kind == Kind::Frame) {
-        // A frame's caption sits on its border, as the design draws it.
-        control->setStyleSheet(QStringLiteral(
-            "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-            " left: 7px; top: 0px; padding: 0px 2px; }"));
     }
 }
 

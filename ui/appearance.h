@@ -21,8 +21,9 @@ inline const QString kSongFamily = QStringLiteral("宋体");
 // Default is the window's own font, 宋体 9 pt.
 QFont songFont(FontStyle style);
 
-// Once per process, before the window is built: Qt's own Chinese texts and
-// the font mapping.
+// Once per process, before any widget is built: the font mapping, the
+// application's style and font (宋体 9 pt, for the window and for every box,
+// tooltip and menu), and Qt's own Chinese texts.
 void installApplicationLook(QApplication &app);
 
 // Font, cursor, alignment and colour of one control as its row gives them.

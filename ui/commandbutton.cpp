@@ -4,9 +4,16 @@
 
 #include "ui/commandbutton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace ui {
+
+bool pressesFocusedButton(const QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return enter && !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == 0;
+}
 
 CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
 {
@@ -14,6 +21,11 @@ CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
         if (!m_reportedOnRelease)
             emit activated();
     });
+}
+
+bool CommandButton::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
 }
 
 void CommandButton::mouseReleaseEvent(QMouseEvent *event)
@@ -29,6 +41,30 @@ void CommandButton::mouseReleaseEvent(QMouseEvent *event)
         emit activated();
     }
     QPushButton::mouseReleaseEvent(event);
+    m_reportedOnRelease = false;
+}
+
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    // A push button in a dialog presses on Enter; in the window only as
+    // the default or an auto-default button, which this is not.
+    if (pressesFocusedButton(event)) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void CommandButton::keyReleaseEvent(QKeyEvent *event)
+{
+    // Space completes a click on its release, on QAbstractButton's
+    // conditions; the repaint it does first is not waited for either.
+    const bool completesClick = event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown();
+    if (completesClick) {
+        m_reportedOnRelease = true;
+        emit activated();
+    }
+    QPushButton::keyReleaseEvent(event);
     m_reportedOnRelease = false;
 }
 

@@ -2,8 +2,9 @@
 //
 // SPDX-License-Identifier: MIT
 
-// A push button that reports a mouse click as soon as the release that
-// completes it is handled, before the button repaints itself.
+// A push button that reports a click as soon as the release that completes
+// it is handled, before the button repaints itself, and that Enter presses
+// as Space does.
 #pragma once
 
 #include <QPushButton>
@@ -17,15 +18,25 @@ public:
     explicit CommandButton(QWidget *parent);
 
 signals:
-    // Once per click. A mouse click comes on its release, before the button
-    // is drawn released; Space and mnemonics come as clicked() does.
+    // Once per click. A mouse click and Space come on their release, before
+    // the button is drawn released; Enter on its press; mnemonics and
+    // click() come as clicked() does.
     void activated();
 
 protected:
+    // The button's whole rectangle is its face: a rectangle test, as the
+    // style's bevel rectangle is the widget's.
+    bool hitButton(const QPoint &pos) const override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     bool m_reportedOnRelease = false;
 };
+
+// Enter or keypad Enter, without other modifiers, not repeated: the key that
+// presses a focused push button in the window.
+bool pressesFocusedButton(const QKeyEvent *event);
 
 } // namespace ui

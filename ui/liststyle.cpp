@@ -4,7 +4,9 @@
 
 #include "ui/liststyle.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QStyleOptionComplex>
 
 namespace ui {
@@ -39,9 +41,16 @@ int ListStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidg
 
 QComboBox *withListStyle(QComboBox *list)
 {
-    auto *style = new ListStyle;
-    style->setParent(list);
-    list->setStyle(style);
+    // The application's style is one already where the window's look is
+    // installed; elsewhere the lists share one, made once.
+    if (qobject_cast<const ListStyle *>(QApplication::style()))
+        return list;
+    static QPointer<ListStyle> shared;
+    if (!shared) {
+        shared = new ListStyle;
+        shared->setParent(qApp);
+    }
+    list->setStyle(shared);
     return list;
 }
 

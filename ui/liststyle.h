@@ -30,7 +30,8 @@ public:
                   QStyleHintReturn *returnData) const override;
 };
 
-// Gives the list a ListStyle of its own, deleted with it; returns the list.
+// Gives the list the ListStyle proportions, unless the application's style
+// has them already (see WindowStyle); returns the list.
 QComboBox *withListStyle(QComboBox *list);
 
 } // namespace ui

@@ -14,8 +14,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
+#include <array>
+#include <string_view>
 
-#include "art/artwork.h"
 #include "protocol/crc16.h"
 #include "protocol/hex.h"
 #include "serial/portmap.h"
@@ -27,13 +28,36 @@
 #include "ui/portlist.h"
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/songface.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
 
 namespace ui {
+namespace {
+
+// A field's decimal text as a byte. Short ASCII text, as the fields hold, is
+// read in place; anything else goes through UTF-8, as the reading defines.
+std::optional<std::uint8_t> byteFromField(const QString &text)
+{
+    constexpr qsizetype kInPlace = 16;
+    std::array<char, kInPlace> ascii{};
+    if (text.size() <= kInPlace) {
+        qsizetype n = 0;
+        for (const QChar ch : text) {
+            if (ch.unicode() >= 0x80)
+                break;
+            ascii[n++] = static_cast<char>(ch.unicode());
+        }
+        if (n == text.size())
+            return protocol::byteFromDecimalText(
+                std::string_view(ascii.data(), static_cast<std::size_t>(n)));
+    }
+    return protocol::byteFromDecimalText(text.toStdString());
+}
+
+} // namespace
 
 MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
     : QWidget(parent),
@@ -43,11 +67,9 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
     setObjectName(QStringLiteral("main"));
     installWindowAccessibility();
     setWindowTitle(texts::kWindowTitle);
-    // The application's icon, where the program has set one, is the window's
-    // already; the icon is decoded once.
-    if (QApplication::windowIcon().isNull())
-        setWindowIcon(artwork::appIcon());
-    setFont(songFont(FontStyle::Default));
+    // The application's font is the window's where the look is installed.
+    if (const QFont own = songFont(FontStyle::Default); font() != own)
+        setFont(own);
     resize(10200 / kTwipsPerPixel, 7845 / kTwipsPerPixel);
     buildClosedStateControls();
     connectHandlers();
@@ -265,7 +287,7 @@ bool MainWindow::confirm(const QString &message)
 
 std::optional<std::uint8_t> MainWindow::currentAddress() const
 {
-    return protocol::byteFromDecimalText(m_controls.Txt_Adr_01->text().toStdString());
+    return byteFromField(m_controls.Txt_Adr_01->text());
 }
 
 int MainWindow::selectedBaudCode() const
@@ -320,8 +342,7 @@ void MainWindow::V2_Cmd_Click(std::int16_t index)
 
 void MainWindow::sendMaintenance(protocol::Maintenance command)
 {
-    m_sendText = QString::fromStdString(protocol::maintenanceText(command));
-    Comm_Send();
+    sendBytes(protocol::maintenanceBytes(command));
 }
 
 // The three commands that ask first read the fields that can stop them before
@@ -347,7 +368,7 @@ void MainWindow::writeAddressAfterAsking()
 {
     const Controls &c = m_controls;
     const auto address = currentAddress();
-    const auto next = protocol::byteFromDecimalText(c.Txt_Adr_02->text().toStdString());
+    const auto next = byteFromField(c.Txt_Adr_02->text());
     if (address && next
         && confirm(texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
         sendFrame(protocol::writeAddressFrame(*address, *next));
@@ -363,10 +384,7 @@ void MainWindow::writeBaudAfterAsking()
 
 void MainWindow::sendFrame(const protocol::Bytes &frame)
 {
-    for (std::uint8_t byte : frame)
-        appendSendText(Pro_Pub::Dec_Hex2(byte));
-    crc16(frame, static_cast<std::int16_t>(frame.size() - 1));
-    Comm_Send();
+    sendBytes(protocol::withChecksum(frame));
 }
 
 void MainWindow::appendSendText(const QString &digits)
@@ -393,11 +411,31 @@ void MainWindow::Comm_Send()
     const QString text = m_composing ? m_sendText : m_controls.Txt_Send->text();
     const auto bytes = protocol::parseHexPairs(text.toStdString());
     if (bytes)
-        m_comm.output(QByteArray(reinterpret_cast<const char *>(bytes->data()),
-                                 static_cast<qsizetype>(bytes->size())));
+        writeBytes(*bytes);
     // On the line first, then on the screen: the box shows what was sent.
     if (m_composing)
         showSendText();
+}
+
+void MainWindow::sendBytes(const protocol::Bytes &bytes)
+{
+    // The text is the bytes' own hex, made before the write so that a write
+    // that loses the port shows what it tried to send.
+    m_sendText.resize(2 * static_cast<qsizetype>(bytes.size()));
+    QChar *digit = m_sendText.data();
+    for (std::uint8_t byte : bytes) {
+        *digit++ = QLatin1Char(protocol::kHexDigits[byte >> 4]);
+        *digit++ = QLatin1Char(protocol::kHexDigits[byte & 0x0F]);
+    }
+    writeBytes(bytes);
+    // On the line first, then on the screen: the box shows what was sent.
+    showSendText();
+}
+
+void MainWindow::writeBytes(const protocol::Bytes &bytes)
+{
+    m_comm.output(QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size())));
 }
 
 void MainWindow::endCommand()

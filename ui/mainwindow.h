@@ -109,6 +109,7 @@ private:
     void connectHandlers();
     void connectCommandHandlers();
     bool paintFirstThenBuild(QWindow *window, QEvent *expose);
+    void giveIcon();
 
     void SG_Cmd_Click(std::int16_t index);
     void V2_Cmd_Click(std::int16_t index);
@@ -135,9 +136,13 @@ private:
     void writeIdAfterAsking();
     void writeAddressAfterAsking();
     void writeBaudAfterAsking();
-    // Appends the frame's bytes as hex pairs, then its checksum, and sends.
+    // Sends the frame followed by its checksum; the send text is their hex.
     void sendFrame(const protocol::Bytes &frame);
+    // Writes the bytes, then shows them as the send text.
+    void sendBytes(const protocol::Bytes &bytes);
+    void writeBytes(const protocol::Bytes &bytes);
     void appendSendText(const QString &digits);
+    // Writes the send text's hex pairs, if it is hex pairs, and shows it.
     void Comm_Send();
     // Every append to the receive text goes through here.
     void appendReceived(const QByteArray &bytes);

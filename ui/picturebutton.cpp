@@ -4,9 +4,12 @@
 
 #include "ui/picturebutton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+
+#include "ui/commandbutton.h"
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -33,6 +36,15 @@ QColor PictureButton::faceColour() const
 #else
     return palette().color(QPalette::Button);
 #endif
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if (pressesFocusedButton(event)) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void PictureButton::paintEvent(QPaintEvent *)

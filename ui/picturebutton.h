@@ -24,6 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Enter presses it, as it does a command button.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPixmap m_picture;

@@ -7,6 +7,7 @@
 // frame's contents built right after the first frame is on the screen.
 #include "ui/mainwindow.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 
+#include "art/artwork.h"
 #include "ui/appearance.h"
 #include "ui/commandbutton.h"
 #include "ui/controltable.h"
@@ -24,7 +26,7 @@
 #include "ui/optionbutton.h"
 #include "ui/picturebutton.h"
 #include "ui/portlist.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/spinnerbar.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
@@ -204,8 +206,18 @@ bool MainWindow::paintFirstThenBuild(QWindow *window, QEvent *expose)
         window->removeEventFilter(this);
         emit firstFrameShown();
         ensureCommandControls();
+        giveIcon();
     }
     return true;
+}
+
+void MainWindow::giveIcon()
+{
+    // The icon's pictures are decoded for the sizes the platform asks for,
+    // which on X is all it offers, once the window is on the screen. It is
+    // the application's, so that the boxes have it too.
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(artwork::appIcon());
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -22,7 +22,7 @@
 #include "support/pty.h"
 #include "support/simprocess.h"
 #include "ui/mainwindow.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
 #include "ui/texts.h"
 

@@ -161,8 +161,9 @@ void TestCommandsOnLine::declinedConfirmationSendsNothing()
 }
 
 namespace {
-// What happens, in order, while one mouse release is handled: the frame
-// handed to the line, the send text changed, the button painted.
+// What happens, in order, while one release (of the mouse button or of
+// Space) is handled: the frame handed to the line, the send text changed, the
+// button painted.
 struct ReleaseRecorder : QObject {
     QStringList seen;
     bool eventFilter(QObject *, QEvent *event) override
@@ -177,18 +178,19 @@ struct ReleaseRecorder : QObject {
 void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn_data()
 {
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("how"); // the mouse button or Space
     QTest::addColumn<QString>("line");
-    QTest::newRow("SG_Cmd(0)") << "SG_Cmd(0)"
-                               << "0110001A0001000FD8";
-    QTest::newRow("V2_Cmd(1)") << "V2_Cmd(1)"
-                               << "A00AAA0A";
-    QTest::newRow("V2_Cmd(6)") << "V2_Cmd(6)"
-                               << "0109004000011DDF";
+    for (const char *how : {"mouse", "space"}) {
+        QTest::addRow("SG_Cmd(0), %s", how) << "SG_Cmd(0)" << how << "0110001A0001000FD8";
+        QTest::addRow("V2_Cmd(1), %s", how) << "V2_Cmd(1)" << how << "A00AAA0A";
+        QTest::addRow("V2_Cmd(6), %s", how) << "V2_Cmd(6)" << how << "0109004000011DDF";
+    }
 }
 
 void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
 {
     QFETCH(QString, button);
+    QFETCH(QString, how);
     QFETCH(QString, line);
     WindowFixture f;
     QVERIFY(f.open());
@@ -197,8 +199,15 @@ void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
     QTest::mouseClick(f.c().V2_Cmd[3], Qt::LeftButton);
     f.pty.readUntilQuiet();
     QPushButton *pressed = ::button(f.c(), button);
-    QTest::mousePress(pressed, Qt::LeftButton);
+    const bool mouse = how == "mouse";
+    if (mouse) {
+        QTest::mousePress(pressed, Qt::LeftButton);
+    } else {
+        pressed->setFocus();
+        QTest::keyPress(pressed, Qt::Key_Space);
+    }
     QCoreApplication::processEvents();
+    QVERIFY(pressed->isDown());
 
     ReleaseRecorder record;
     pressed->installEventFilter(&record);
@@ -206,7 +215,10 @@ void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
             [&](const QByteArray &bytes) { record.seen << "written " + bytes.toHex().toUpper(); });
     connect(f.c().Txt_Send, &QLineEdit::textChanged, &record,
             [&](const QString &text) { record.seen << "shown " + text; });
-    QTest::mouseRelease(pressed, Qt::LeftButton);
+    if (mouse)
+        QTest::mouseRelease(pressed, Qt::LeftButton);
+    else
+        QTest::keyRelease(pressed, Qt::Key_Space);
     pressed->removeEventFilter(&record);
 
     // The button is redrawn released, after the frame has gone; the send text
@@ -236,6 +248,19 @@ void TestCommandsOnLine::everyWayOfPressingSendsOnce_data()
                                       << "mouse" << 1;
     QTest::newRow("V2_Cmd(8), Space") << "V2_Cmd(8)"
                                       << "space" << 1;
+    // Enter presses a focused button in the window, as it does in a dialog.
+    QTest::newRow("SG_Cmd(2), Enter") << "SG_Cmd(2)"
+                                      << "enter" << 1;
+    QTest::newRow("SG_Cmd(2), keypad Enter") << "SG_Cmd(2)"
+                                             << "keypad enter" << 1;
+    QTest::newRow("SG_Cmd(2), Ctrl+Enter") << "SG_Cmd(2)"
+                                           << "ctrl enter" << 0;
+    QTest::newRow("V2_Cmd(1), keypad Enter") << "V2_Cmd(1)"
+                                             << "keypad enter" << 1;
+    QTest::newRow("V2_Cmd(6), Enter") << "V2_Cmd(6)"
+                                      << "enter" << 1;
+    QTest::newRow("V2_Cmd(7), Enter") << "V2_Cmd(7)"
+                                      << "enter" << 1;
 }
 
 void TestCommandsOnLine::everyWayOfPressingSendsOnce()
@@ -256,7 +281,14 @@ void TestCommandsOnLine::everyWayOfPressingSendsOnce()
         QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(-5, -5));
     } else {
         target->setFocus();
-        QTest::keyClick(target, Qt::Key_Space);
+        if (how == "space")
+            QTest::keyClick(target, Qt::Key_Space);
+        else if (how == "enter")
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (how == "keypad enter")
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
     }
     QCoreApplication::processEvents();
     QCOMPARE(written.count(), writes);

@@ -126,6 +126,8 @@ private slots:
     void spaceTwiceOpensAndClosesOnly();
     void focusedScrollBarShowsIt_data();
     void focusedScrollBarShowsIt();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 };
 
 void TestKeyboard::tabVisitsEveryControlOnce_data()
@@ -342,6 +344,49 @@ void TestKeyboard::focusedScrollBarShowsIt()
     QTest::keyClick(control, Qt::Key_Tab);
     QTRY_VERIFY(!control->hasFocus());
     QCOMPARE(control->grab().toImage(), before);
+}
+
+void TestKeyboard::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("openFirst");
+    QTest::addColumn<bool>("openAfter");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("打开端口, Enter") << "Com_Open" << int(Qt::Key_Return) << false << true << false;
+    QTest::newRow("打开端口, keypad Enter")
+        << "Com_Open" << int(Qt::Key_Enter) << false << true << false;
+    QTest::newRow("打开端口, Space") << "Com_Open" << int(Qt::Key_Space) << false << true << false;
+    QTest::newRow("关闭端口, Enter")
+        << "Com_Close" << int(Qt::Key_Return) << true << false << false;
+    QTest::newRow("退出, keypad Enter")
+        << "Comm_Exit" << int(Qt::Key_Enter) << true << false << true;
+}
+
+void TestKeyboard::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(bool, openFirst);
+    QFETCH(bool, openAfter);
+    QFETCH(bool, ended);
+    WindowFixture f;
+    int endings = 0;
+    f.window->setEndProgram([&endings] { ++endings; });
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    if (openFirst)
+        QVERIFY(f.open());
+    auto *target = f.window->findChild<QPushButton *>(button);
+    QVERIFY(target);
+    target->setFocus();
+    QVERIFY(target->hasFocus());
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(f.window->MSComm1().portOpen(), openAfter);
+    QCOMPARE(endings, ended ? 1 : 0);
+    if (!ended) // the command frame goes with the port
+        QCOMPARE(f.c().Frm_Cmd_02->isVisible(), openAfter);
 }
 
 QTEST_MAIN(TestKeyboard)

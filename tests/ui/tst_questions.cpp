@@ -20,7 +20,7 @@
 #include "support/pty.h"
 #include "ui/mainwindow.h"
 #include "ui/prompter.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
 #include "ui/texts.h"
 #include "windowfixture.h"
@@ -99,6 +99,8 @@ private slots:
     void questionClosesAsNo();
     void yesAfterTheLossSendsNothing_data();
     void yesAfterTheLossSendsNothing();
+    void enterAsksAndEnterAnswersYes_data();
+    void enterAsksAndEnterAnswersYes();
 };
 
 void TestQuestions::unusableFieldStopsBeforeTheQuestion_data()
@@ -216,6 +218,44 @@ void TestQuestions::yesAfterTheLossSendsNothing()
     QCOMPARE(line.c().Txt_Send->text(), QString());
     QCOMPARE(written.size(), 0);
     QVERIFY(!line.window->MSComm1().portOpen());
+}
+
+void TestQuestions::enterAsksAndEnterAnswersYes_data()
+{
+    questionClosesAsNo_data();
+}
+
+// Enter on the focused button asks first, as a click does, and Enter in the
+// question answers 是: the frame goes once, and the send text is what went.
+void TestQuestions::enterAsksAndEnterAnswersYes()
+{
+    QFETCH(int, command);
+    Line line; // the window's own message boxes
+    QVERIFY(QTest::qWaitForWindowActive(line.window.get()));
+    line.c().Com_Open->click();
+    QVERIFY(line.window->MSComm1().portOpen());
+    QSignalSpy written(&line.window->MSComm1(), &serial::SerialControl::outputQueued);
+    int asked = 0;
+    QTimer operatorSide;
+    operatorSide.setInterval(10);
+    connect(&operatorSide, &QTimer::timeout, this, [&] {
+        if (QMessageBox *question = activeBoxTitled(ui::texts::kConfirmTitle)) {
+            ++asked;
+            QCOMPARE(written.size(), 0); // asked before anything is sent
+            QTest::keyClick(question, Qt::Key_Return);
+        }
+    });
+    operatorSide.start();
+    QPushButton *button = line.c().V2_Cmd[command];
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    operatorSide.stop();
+
+    QCOMPARE(asked, 1);
+    QCOMPARE(written.size(), 1);
+    const QByteArray sent = written.at(0).at(0).toByteArray();
+    QCOMPARE(line.c().Txt_Send->text(), QString::fromLatin1(sent.toHex().toUpper()));
+    QCOMPARE(line.pty.readUntilQuiet(), sent);
 }
 
 QTEST_MAIN(TestQuestions)

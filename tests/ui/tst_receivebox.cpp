@@ -24,9 +24,10 @@
 #include "support/linefaults.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"
+#include "receivehex.h"
 #include "windowfixture.h"
 
 namespace {
@@ -201,7 +202,7 @@ void TestReceiveBox::activate(QWidget *w)
 void TestReceiveBox::fill(const QByteArray &text)
 {
     m_box->clearText();
-    m_box->append(text);
+    appendHex(m_box, text);
     QCOMPARE(m_box->length(), text.size());
 }
 
@@ -217,12 +218,12 @@ QPoint TestReceiveBox::boundaryPoint() const
 void TestReceiveBox::appendKeepsEverythingInOrder_data()
 {
     QTest::addColumn<qsizetype>("total");
-    QTest::addColumn<int>("largestChunk");
+    QTest::addColumn<int>("largestChunk"); // in bytes, two characters each
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("one character at a time") << qsizetype(3000) << 1 << 11u;
+    QTest::newRow("one byte at a time") << qsizetype(3000) << 1 << 11u;
     QTest::newRow("byte pairs, past a line edit's 32767") << qsizetype(40000) << 2 << 12u;
-    QTest::newRow("mixed chunks, empty ones too") << qsizetype(300000) << 5000 << 13u;
-    QTest::newRow("six megabytes") << qsizetype(6 * 1024 * 1024 + 3) << 70000 << 14u;
+    QTest::newRow("mixed chunks, empty ones too") << qsizetype(300000) << 2500 << 13u;
+    QTest::newRow("six megabytes") << qsizetype(6 * 1024 * 1024 + 4) << 35000 << 14u;
 }
 
 void TestReceiveBox::appendKeepsEverythingInOrder()
@@ -236,8 +237,8 @@ void TestReceiveBox::appendKeepsEverythingInOrder()
     int appends = 0;
     while (done < total) {
         const qsizetype chunk =
-            std::min<qsizetype>(total - done, random.bounded(largestChunk + 1)); // 0 too
-        m_box->append(QByteArrayView(text.constData() + done, chunk));
+            std::min<qsizetype>(total - done, 2 * random.bounded(largestChunk + 1)); // 0 too
+        appendHex(m_box, QByteArrayView(text.constData() + done, chunk));
         done += chunk;
         QCOMPARE(m_box->length(), done);
         if (++appends % 64 == 0)
@@ -261,10 +262,10 @@ void TestReceiveBox::caretBoundariesMatchTheTextEngine_data()
     QTest::addColumn<bool>("clearAfterFirst");
     QTest::newRow("letters and digits") << QList<QByteArray>{hexText(21, 56)} << false;
     QTest::newRow("letters and digits, in pieces")
-        << QList<QByteArray>{hexText(22, 9), hexText(23, 1), hexText(24, 30)} << false;
+        << QList<QByteArray>{hexText(22, 10), hexText(23, 2), hexText(24, 30)} << false;
     QTest::newRow("digits only") << QList<QByteArray>{hexText(25, 60, "0123456789")} << false;
     QTest::newRow("digits, then a letter")
-        << QList<QByteArray>{hexText(26, 40, "0123456789"), "A", hexText(27, 6, "0123456789")}
+        << QList<QByteArray>{hexText(26, 40, "0123456789"), "0A", hexText(27, 6, "0123456789")}
         << false;
     QTest::newRow("digits only after a text with letters was cleared")
         << QList<QByteArray>{"ABCDEF", hexText(28, 50, "0123456789")} << true;
@@ -279,7 +280,7 @@ void TestReceiveBox::caretBoundariesMatchTheTextEngine()
     QFETCH(bool, clearAfterFirst);
     QByteArray text;
     for (qsizetype k = 0; k < chunks.size(); ++k) {
-        m_box->append(chunks[k]);
+        appendHex(m_box, chunks[k]);
         text += chunks[k];
         if (k == 0 && clearAfterFirst) {
             m_box->clearText();
@@ -305,9 +306,9 @@ void TestReceiveBox::caretBoundariesFarIntoALongText_data()
     // Long enough for several blocks of kept positions, with a block boundary
     // among the characters in view at the end.
     QTest::newRow("letters and digits") << hexText(31, 256 * 7 + 30);
-    QTest::newRow("digits only") << hexText(32, 256 * 9 + 5, "0123456789");
+    QTest::newRow("digits only") << hexText(32, 256 * 9 + 6, "0123456789");
     QTest::newRow("one letter at the very end")
-        << hexText(33, 256 * 5 + 40, "0123456789") + QByteArray("C");
+        << hexText(33, 256 * 5 + 39, "0123456789") + QByteArray("C");
     // The text is stored in 1 MiB pieces; the view at the end spans two.
     QTest::newRow("across a storage piece") << hexText(34, (1 << 20) + 30);
     // Measured segments of digits only, then the first letter: every digit
@@ -320,8 +321,8 @@ void TestReceiveBox::caretBoundariesFarIntoALongText()
 {
     QFETCH(QByteArray, text);
     // Arrives in pieces, as it does from the line.
-    for (qsizetype at = 0; at < text.size(); at += 37)
-        m_box->append(text.mid(at, 37));
+    for (qsizetype at = 0; at < text.size(); at += 38)
+        appendHex(m_box, text.mid(at, 38));
     QCOMPARE(m_box->bytes(), text);
     const qsizetype n = text.size();
     std::vector<int> want; // the engine's boundaries, in pixels
@@ -454,7 +455,7 @@ void TestReceiveBox::fontChangeRemeasures()
         QCOMPARE(boundaryPoint().x() - origin, want[static_cast<std::size_t>(i)]);
     }
     // And what arrives later is measured in the new font too.
-    m_box->append("FF00");
+    appendHex(m_box, "FF00");
     const std::vector<int> more = engineBoundaries(text + "FF00", font);
     m_box->setCursorPosition(text.size() + 4);
     QCOMPARE(boundaryPoint().x() - origin, more.back());
@@ -616,8 +617,6 @@ void TestReceiveBox::dragAndDoubleClickSelect_data()
     QTest::addColumn<QString>("word"); // what a double-click at `at` selects
     QTest::newRow("hex: the whole run")
         << QByteArray("0110001A0001000FD8") << 5 << "0110001A0001000FD8";
-    QTest::newRow("runs apart") << QByteArray("0A1B 2C3D:4E") << 6 << "2C3D";
-    QTest::newRow("on a separator") << QByteArray("0A1B 2C3D:4E") << 9 << ":";
 }
 
 void TestReceiveBox::dragAndDoubleClickSelect()
@@ -685,7 +684,7 @@ void TestReceiveBox::keysSetThePrimarySelection()
     if (!clipboard->supportsSelection())
         QSKIP("this platform has no primary selection (run it under X11)");
     const QByteArray text = hexText(5, 40);
-    m_box->append(text);
+    appendHex(m_box, text);
     m_twin->setText(QString::fromLatin1(text));
     // What each holds selected, and the primary selection, after the key.
     QStringList seen[2];
@@ -711,7 +710,7 @@ void TestReceiveBox::selectAllAndCopy()
     QFETCH(QString, way);
     const QByteArray text = hexText(71, total);
     for (qsizetype at = 0; at < total; at += 4096)
-        m_box->append(text.mid(at, 4096));
+        appendHex(m_box, text.mid(at, 4096));
     activate(m_box);
     m_box->setCursorPosition(total / 2);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -785,8 +784,8 @@ void TestReceiveBox::caretAndViewWhileTextArrives()
     QByteArray text = first;
     QRandomGenerator random(82);
     for (int k = 0; k < 200; ++k) {
-        const QByteArray more = hexText(100 + k, random.bounded(1, 3000));
-        m_box->append(more);
+        const QByteArray more = hexText(100 + k, 2 * random.bounded(1, 1500));
+        appendHex(m_box, more);
         text += more;
         if (k % 20 == 0)
             QTest::qWait(5);
@@ -806,7 +805,7 @@ void TestReceiveBox::caretAndViewWhileTextArrives()
         QCOMPARE(m_box->cursorPositionAt(QPoint(m_box->width() - 5, middle.y())), rightmost);
         // Back to the end, and it follows again.
         QTest::keyClick(m_box, Qt::Key_End);
-        m_box->append("0102");
+        appendHex(m_box, "0102");
         QCOMPARE(m_box->cursorPosition(), text.size() + 4);
     }
 }
@@ -911,7 +910,7 @@ void TestReceiveBox::clearTextEmpties()
     m_twin->clear();
     QVERIFY(m_box->grab().toImage() == m_twin->grab().toImage());
     // And what comes next is followed from the start.
-    m_box->append("0102");
+    appendHex(m_box, "0102");
     QCOMPARE(m_box->wholeText(), QStringLiteral("0102"));
     QCOMPARE(m_box->cursorPosition(), qsizetype(4));
 }

@@ -16,8 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "ui/receivebox.h"
-#include "ui/receiveboxaccessible.h"
+#include "ui/receivebox/receivebox.h"
+#include "ui/receivebox/receiveboxaccessible.h"
+#include "receivehex.h"
 #include "windowfixture.h"
 
 namespace {
@@ -110,7 +111,7 @@ struct Pair {
     void fill(const QByteArray &text, qsizetype piece)
     {
         for (qsizetype at = 0; at < text.size(); at += piece)
-            box->append(QByteArrayView(text).sliced(at, std::min(piece, text.size() - at)));
+            appendHex(box, QByteArrayView(text).sliced(at, std::min(piece, text.size() - at)));
         edit->setText(QString::fromLatin1(text));
     }
     QAccessibleInterface *boxFace() const { return QAccessible::queryAccessibleInterface(box); }
@@ -382,7 +383,7 @@ void TestReceiveBoxAccessible::floodIsOneInsertionPerFrame()
     QObject::connect(p.box, &ui::ReceiveBox::painted, p.box, [&] { ++frames; });
     QTest::qWait(50);
     // Text shown before anyone listens is not told again.
-    p.box->append("0102");
+    appendHex(p.box, "0102");
     QTRY_VERIFY(frames > 0);
     QAccessible::installUpdateHandler(listen);
     QVERIFY(ui::accessibilityListening());
@@ -391,7 +392,7 @@ void TestReceiveBoxAccessible::floodIsOneInsertionPerFrame()
     // A whole flood between two turns of the event loop: one insertion.
     const QByteArray burst = hexText(5, 200000);
     for (qsizetype at = 0; at < burst.size(); at += 64)
-        p.box->append(QByteArrayView(burst).sliced(at, 64));
+        appendHex(p.box, QByteArrayView(burst).sliced(at, 64));
     QTRY_VERIFY(!heard(QAccessible::TextInserted).empty());
     QCOMPARE(heard(QAccessible::TextInserted).size(), std::size_t(1));
     QCOMPARE(heard(QAccessible::TextInserted)[0].position, 4);
@@ -407,7 +408,7 @@ void TestReceiveBoxAccessible::floodIsOneInsertionPerFrame()
     for (int k = 0; k < 300; ++k) {
         const QByteArray piece = hexText(100 + k, 40);
         trickle += piece;
-        p.box->append(piece);
+        appendHex(p.box, piece);
         QCoreApplication::processEvents();
         if (k % 50 == 0)
             QTest::qWait(20);
@@ -437,7 +438,7 @@ void TestReceiveBoxAccessible::caretSelectionAndClearAreAnnounced()
     QVERIFY(p.exposed());
     QAccessible::installUpdateHandler(listen);
     const QByteArray text = hexText(9, 64);
-    p.box->append(text);
+    appendHex(p.box, text);
     QTRY_COMPARE(heard(QAccessible::TextInserted).size(), std::size_t(1));
     p.box->setFocus(Qt::MouseFocusReason);
 
@@ -459,7 +460,7 @@ void TestReceiveBoxAccessible::caretSelectionAndClearAreAnnounced()
 
     // Text arriving while the caret is elsewhere moves neither caret nor selection.
     g_heard.clear();
-    p.box->append("ABCD");
+    appendHex(p.box, "ABCD");
     QTRY_COMPARE(heard(QAccessible::TextInserted).size(), std::size_t(1));
     QCOMPARE(heard(QAccessible::TextCaretMoved).size(), std::size_t(0));
     QCOMPARE(heard(QAccessible::TextSelectionChanged).size(), std::size_t(0));
@@ -469,7 +470,7 @@ void TestReceiveBoxAccessible::caretSelectionAndClearAreAnnounced()
     QCOMPARE(heard(QAccessible::TextRemoved).size(), std::size_t(1));
     QCOMPARE(heard(QAccessible::TextRemoved)[0].position, 0);
     QCOMPARE(heard(QAccessible::TextRemoved)[0].text, QString::fromLatin1(text + "ABCD"));
-    p.box->append("EE");
+    appendHex(p.box, "EE");
     QTRY_COMPARE(heard(QAccessible::TextInserted).size(), std::size_t(1));
     QCOMPARE(heard(QAccessible::TextInserted)[0].position, 0);
     QCOMPARE(heard(QAccessible::TextInserted)[0].text, QStringLiteral("EE"));

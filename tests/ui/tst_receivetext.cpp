@@ -2,11 +2,13 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The receive text's storage on its own, without a widget: what goes in comes
-// out, across the chunks it is kept in, and words are runs of hex digits.
+// The receive text's storage on its own, without a widget: the bytes that go
+// in come out as their hex, across the chunks they are kept in, and the
+// text is one word.
 #include <QTest>
 
-#include "ui/receivetext.h"
+#include "ui/receivebox/receivestore.h"
+#include "ui/receivebox/receivetext.h"
 
 using ui::ReceiveText;
 
@@ -22,6 +24,13 @@ QByteArray counting(qsizetype length, int salt = 0)
 }
 
 constexpr qsizetype kMiB = qsizetype(1) << 20;
+// Where the text crosses from one stored chunk to the next: two characters a byte.
+constexpr qsizetype kChunkText = 2 * ui::ReceiveStore::kChunk;
+
+QByteArray hexOf(const QByteArray &bytes)
+{
+    return bytes.toHex().toUpper();
+}
 } // namespace
 
 class TestReceiveText : public QObject
@@ -35,6 +44,8 @@ private slots:
     void clearEmptiesAndStartsAgain();
     void words_data();
     void words();
+    void readAgainAfterAChunkWentToTheFile_data();
+    void readAgainAfterAChunkWentToTheFile();
 
     void receivedBytesShowAsHex_data();
     void receivedBytesShowAsHex();
@@ -57,15 +68,17 @@ void TestReceiveText::appendsInAnyPiecesGiveTheWhole()
 {
     QFETCH(qsizetype, total);
     QFETCH(qsizetype, piece);
-    const QByteArray whole = counting(total);
+    const QByteArray bytes = counting(total);
+    const QByteArray whole = hexOf(bytes);
     ReceiveText text;
     for (qsizetype done = 0; done < total; done += piece)
-        text.append(QByteArrayView(whole).sliced(done, std::min(piece, total - done)));
-    QCOMPARE(text.length(), total);
-    QVERIFY(text.slice(0, total) == whole);
+        text.appendBytes(QByteArrayView(bytes).sliced(done, std::min(piece, total - done)));
+    QCOMPARE(text.length(), whole.size());
+    QVERIFY(text.slice(0, whole.size()) == whole);
     QVERIFY(text.toString() == QString::fromLatin1(whole));
-    for (qsizetype i : {qsizetype(0), total / 3, kMiB - 1, kMiB, total - 1}) {
-        if (i < total)
+    for (qsizetype i :
+         {qsizetype(0), whole.size() / 3, kChunkText - 1, kChunkText, whole.size() - 1}) {
+        if (i < whole.size())
             QCOMPARE(int(text.at(i)), int(static_cast<unsigned char>(whole[i])));
     }
 }
@@ -75,68 +88,59 @@ void TestReceiveText::sliceAcrossChunks_data()
     QTest::addColumn<qsizetype>("start");
     QTest::addColumn<qsizetype>("length");
     QTest::newRow("inside the first chunk") << qsizetype(10) << qsizetype(100);
-    QTest::newRow("ends at the boundary") << kMiB - 4 << qsizetype(4);
-    QTest::newRow("starts at the boundary") << kMiB << qsizetype(9);
-    QTest::newRow("over one boundary") << kMiB - 3 << qsizetype(6);
-    QTest::newRow("over two boundaries") << kMiB - 1 << kMiB + 2;
-    QTest::newRow("nothing") << kMiB << qsizetype(0);
+    QTest::newRow("ends at the boundary") << kChunkText - 4 << qsizetype(4);
+    QTest::newRow("starts at the boundary") << kChunkText << qsizetype(9);
+    QTest::newRow("over one boundary") << kChunkText - 3 << qsizetype(6);
+    QTest::newRow("over two boundaries") << kChunkText - 1 << kChunkText + 2;
+    QTest::newRow("nothing") << kChunkText << qsizetype(0);
 }
 
 void TestReceiveText::sliceAcrossChunks()
 {
     QFETCH(qsizetype, start);
     QFETCH(qsizetype, length);
-    const QByteArray whole = counting(2 * kMiB + 100);
+    const QByteArray bytes = counting(2 * kMiB + 100);
     ReceiveText text;
-    text.append(whole);
-    QVERIFY(text.slice(start, length) == whole.mid(start, length));
+    text.appendBytes(bytes);
+    QVERIFY(text.slice(start, length) == hexOf(bytes).mid(start, length));
 }
 
 void TestReceiveText::clearEmptiesAndStartsAgain()
 {
     ReceiveText text;
-    text.append(counting(kMiB + 1));
+    text.appendBytes(counting(kMiB + 1));
     text.clear();
     QVERIFY(text.isEmpty());
     QCOMPARE(text.toString(), QString());
     const QByteArray next = counting(20, 5);
-    text.append(next);
-    QCOMPARE(text.length(), qsizetype(20));
-    QVERIFY(text.slice(0, 20) == next);
+    text.appendBytes(next);
+    QCOMPARE(text.length(), qsizetype(40));
+    QVERIFY(text.slice(0, 40) == hexOf(next));
 }
 
 void TestReceiveText::words_data()
 {
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qsizetype>("position");
     QTest::addColumn<qsizetype>("wordStart");
     QTest::addColumn<qsizetype>("wordEnd");
     QTest::addColumn<qsizetype>("next");
     QTest::addColumn<qsizetype>("previous");
-    QTest::newRow("all hex: one word") << QByteArray("01A0FF") << qsizetype(3) << qsizetype(0)
-                                       << qsizetype(6) << qsizetype(6) << qsizetype(0);
-    QTest::newRow("runs around a blank") << QByteArray("AB CD") << qsizetype(4) << qsizetype(3)
-                                         << qsizetype(5) << qsizetype(5) << qsizetype(3);
-    QTest::newRow("the blank is a word of its own")
-        << QByteArray("AB CD") << qsizetype(2) << qsizetype(2) << qsizetype(3) << qsizetype(3)
-        << qsizetype(0);
-    QTest::newRow("at the end: the last character")
-        << QByteArray("AB-") << qsizetype(3) << qsizetype(2) << qsizetype(3) << qsizetype(3)
-        << qsizetype(2);
-    QTest::newRow("G is not a hex digit") << QByteArray("0G1") << qsizetype(0) << qsizetype(0)
-                                          << qsizetype(1) << qsizetype(1) << qsizetype(0);
+    QTest::newRow("all hex: one word")
+        << QByteArray::fromHex("01A0FF") << qsizetype(3) << qsizetype(0) << qsizetype(6)
+        << qsizetype(6) << qsizetype(0);
 }
 
 void TestReceiveText::words()
 {
-    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, bytes);
     QFETCH(qsizetype, position);
     QFETCH(qsizetype, wordStart);
     QFETCH(qsizetype, wordEnd);
     QFETCH(qsizetype, next);
     QFETCH(qsizetype, previous);
     ReceiveText text;
-    text.append(content);
+    text.appendBytes(bytes);
     const auto [start, end] = ui::wordAt(text, position);
     QCOMPARE(start, wordStart);
     QCOMPARE(end, wordEnd);
@@ -154,6 +158,56 @@ QByteArray randomBytes(qsizetype n, quint32 seed)
         b = static_cast<char>(x >> 24);
     }
     return bytes;
+}
+
+void TestReceiveText::readAgainAfterAChunkWentToTheFile_data()
+{
+    // A character is read while its chunk is still in memory (the store
+    // remembers that chunk for the next read); then the chunk fills and goes
+    // to the file, and its buffer takes the next chunk's bytes. Reading the
+    // same place again must give the file's bytes, not the buffer's new ones.
+    QTest::addColumn<qsizetype>("filled"); // bytes before the first read
+    QTest::addColumn<qsizetype>("readAt"); // the character read before and after
+    QTest::addColumn<qsizetype>("piece");  // the rest arrives in pieces of this size
+    const qsizetype chunk = ui::ReceiveStore::kChunk;
+    QTest::newRow("first character, one piece over the boundary")
+        << qsizetype(1000) << qsizetype(0) << 2 * chunk;
+    QTest::newRow("inside the chunk, pieces that straddle the boundary")
+        << chunk / 2 << chunk / 2 + 1 << qsizetype(65537);
+    QTest::newRow("the last byte in, then a byte at a time to the boundary")
+        << chunk - 1 << kChunkText - 3 << qsizetype(1);
+    QTest::newRow("in the second chunk, after the first one spilled")
+        << chunk + 100 << kChunkText + 101 << qsizetype(4093);
+}
+
+void TestReceiveText::readAgainAfterAChunkWentToTheFile()
+{
+    QFETCH(qsizetype, filled);
+    QFETCH(qsizetype, readAt);
+    QFETCH(qsizetype, piece);
+    const qsizetype chunk = ui::ReceiveStore::kChunk;
+    const qsizetype total = (readAt / kChunkText + 2) * chunk + 3; // the next chunk full, and more
+    const QByteArray bytes = randomBytes(total, 9);
+    const QByteArray hex = hexOf(bytes);
+    ReceiveText text;
+    text.appendBytes(bytes.first(filled));
+    QCOMPARE(int(text.at(readAt)), int(static_cast<unsigned char>(hex[readAt])));
+    for (qsizetype done = filled; done < total; done += piece) {
+        text.appendBytes(QByteArrayView(bytes).sliced(done, std::min(piece, total - done)));
+        if (piece == 1 && done + 1 == (readAt / kChunkText + 1) * chunk) {
+            // Exactly full: the chunk has just gone to the file.
+            QCOMPARE(int(text.at(readAt)), int(static_cast<unsigned char>(hex[readAt])));
+        }
+    }
+    QVERIFY(!text.spillFailed());
+    // The characters around the one read first, one at a time as the
+    // geometry reads them, then as a slice.
+    const qsizetype from = std::max<qsizetype>(0, readAt - 32);
+    QByteArray seen;
+    for (qsizetype i = from; i < readAt + 32; ++i)
+        seen.append(static_cast<char>(text.at(i)));
+    QCOMPARE(seen, hex.mid(from, readAt + 32 - from));
+    QVERIFY(text.slice(0, hex.size()) == hex);
 }
 
 void TestReceiveText::receivedBytesShowAsHex_data()
@@ -175,7 +229,6 @@ void TestReceiveText::receivedBytesShowAsHex()
     for (qsizetype done = 0; done < bytes.size(); done += piece)
         text.appendBytes(QByteArrayView(bytes).sliced(done, std::min(piece, bytes.size() - done)));
     QCOMPARE(text.length(), hex.size());
-    QVERIFY(text.isHex());
     QVERIFY(text.slice(0, hex.size()) == hex);
     // Slices starting and ending inside a byte's two digits.
     for (qsizetype start : {qsizetype(1), hex.size() / 3 | 1, hex.size() - 3}) {
@@ -188,22 +241,16 @@ void TestReceiveText::receivedBytesShowAsHex()
     const auto [first, end] = ui::wordAt(text, hex.size() / 2);
     QCOMPARE(first, qsizetype(0));
     QCOMPARE(end, hex.size());
-    // Then characters that are not hex: the text goes on from what it was.
-    text.append("-x");
-    QVERIFY(!text.isHex());
-    QVERIFY(text.toString() == QString::fromLatin1(hex + "-x"));
 }
 
 void TestReceiveText::filledChunksLiveInTheFile()
 {
-    // One byte of storage per byte received, however it is cut up, and a
-    // hex text given as characters is kept as bytes too.
+    // One byte of storage per byte received, however it is cut up.
     ReceiveText text;
     const QByteArray bytes = randomBytes(5 * kMiB + 17, 5);
     text.appendBytes(bytes.first(kMiB + 1));
-    text.append(bytes.mid(kMiB + 1, 1).toHex().toUpper().first(1)); // one digit alone
-    text.append(bytes.mid(kMiB + 1).toHex().toUpper().mid(1));
-    QVERIFY(text.isHex());
+    text.appendBytes(bytes.mid(kMiB + 1, 1)); // one byte alone
+    text.appendBytes(bytes.mid(kMiB + 2));
     QVERIFY(text.slice(0, text.length()) == bytes.toHex().toUpper());
     const double perByte = double(text.storageBytes()) / double(bytes.size());
     QVERIFY2(perByte <= 1.25, qPrintable(QString::number(perByte)));
@@ -232,13 +279,11 @@ void TestReceiveText::snapshotOutlivesClearAndGrowth()
     ReceiveText text;
     const QByteArray bytes = randomBytes(2 * kMiB + 3, 7);
     text.appendBytes(bytes);
-    text.append("A"); // a lone digit, completed later
     const qsizetype n = text.length();
     const ReceiveText::Snapshot all = text.snapshot(0, n);
-    const ReceiveText::Snapshot tail = text.snapshot(n - 5, 5);
-    text.append("7");
+    const ReceiveText::Snapshot tail = text.snapshot(n - 5, 5); // from inside a byte
     text.appendBytes(randomBytes(kMiB, 8));
-    const QByteArray want = bytes.toHex().toUpper() + "A";
+    const QByteArray want = hexOf(bytes);
     auto rendered = [](const ReceiveText::Snapshot &s) {
         QByteArray out(s.length(), Qt::Uninitialized);
         s.render(out.data());

@@ -4,16 +4,19 @@
 
 // The face that draws 宋体 is the first installed of the preferred Song faces,
 // then any Chinese serif face, then any Chinese face; with faces hidden from
-// fontconfig the next is taken and the window still builds in it. Each case
+// fontconfig the next is taken and the window, its message boxes and its
+// tooltips are all drawn in it. Each case
 // runs this program again under a private FONTCONFIG_FILE, since fontconfig
 // reads its configuration once per process.
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <cstdio>
 
 #include "recordingprompter.h"
@@ -25,8 +28,9 @@ namespace {
 
 const char kProbe[] = "--probe";
 
-// In the child: builds the window and prints the face chosen and the face
-// the port list resolves to, one a line.
+// In the child: builds the window and prints the face chosen, the face the
+// port list resolves to, and the face and point size of a message box and of
+// a tooltip, one a line.
 int probe(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -35,7 +39,13 @@ int probe(int argc, char *argv[])
     ui::MainWindow window(std::make_unique<RecordingPrompter>(log));
     window.show();
     const QString list = QFontInfo(window.controls().Combo_CKH->font()).family();
-    std::printf("%s\n%s\n", qPrintable(ui::songFace()), qPrintable(list));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"),
+                    QStringLiteral("是否设备地址【001】改成【002】"));
+    const auto faceAndSize = [](const QFont &font) {
+        return QStringLiteral("%1 %2pt").arg(QFontInfo(font).family()).arg(font.pointSizeF());
+    };
+    std::printf("%s\n%s\n%s\n%s\n", qPrintable(ui::songFace()), qPrintable(list),
+                qPrintable(faceAndSize(box.font())), qPrintable(faceAndSize(QToolTip::font())));
     return 0;
 }
 
@@ -121,11 +131,15 @@ void TestSongFace::firstInstalledIsTaken()
              qPrintable(errors));
     const QStringList lines =
         QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
-    QVERIFY2(lines.size() >= 2, qPrintable(errors));
+    QVERIFY2(lines.size() >= 4, qPrintable(errors));
     const QString &face = lines[0];
     QVERIFY2(QRegularExpression(expected).match(face).hasMatch(), qPrintable(face));
-    if (!face.isEmpty())
-        QCOMPARE(lines[1], face); // the window is drawn in it
+    if (face.isEmpty())
+        return;
+    QCOMPARE(lines[1], face); // the window is drawn in it
+    // and so are the message boxes and tooltips, at the window's 9 pt
+    QCOMPARE(lines[2], face + QStringLiteral(" 9pt"));
+    QCOMPARE(lines[3], face + QStringLiteral(" 9pt"));
 }
 
 int main(int argc, char *argv[])

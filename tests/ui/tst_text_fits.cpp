@@ -24,7 +24,7 @@
 #include "recordingprompter.h"
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
 #include "ui/picturebutton.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
 #include "windowfixture.h"
 

@@ -15,7 +15,7 @@
 #include "recordingprompter.h"
 #include "support/pty.h"
 #include "ui/mainwindow.h"
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 #include "ui/picturebutton.h"
 #include "ui/textbox.h"
 

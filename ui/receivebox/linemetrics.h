@@ -18,26 +18,24 @@
 
 #include <QFont>
 #include <QRawFont>
-#include <array>
-#include <cstdint>
 
 #include "protocol/hex.h"
 
 namespace ui {
 
-using protocol::kHexDigits;
-// The digit's value for each byte, -1 for anything else.
-inline constexpr const auto &kHexIndex = protocol::kUpperHexValue;
+// The value of a digit of the text (an uppercase hex digit).
+inline int digitValue(unsigned char c)
+{
+    return protocol::kHexDigitValue[c];
+}
 
+// One font's advances and glyphs for the sixteen digits.
 struct LineMetrics {
     // [letters present][digit][next digit]: advance of a digit followed by
     // another; [letters present][digit]: advance of a digit ending the text.
     qint32 pair[2][16][16] = {};
     qint32 last[2][16] = {};
     quint32 glyph[2][16] = {};
-    // Anything that is not an uppercase hex digit: its own advance, no kerning.
-    std::array<qint32, 256> other{};
-    std::array<quint32, 256> otherGlyph{};
     QRawFont rawFont;
     bool glyphsUsable = false;
     qreal ascent = 0;

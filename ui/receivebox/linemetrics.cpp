@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/linemetrics.h"
+#include "ui/receivebox/linemetrics.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -18,10 +18,10 @@ QString everyPair(int k)
 {
     QString s;
     for (int a = 0; a < k; ++a) {
-        s += QLatin1Char(kHexDigits[a]);
+        s += QLatin1Char(protocol::kHexDigits[a]);
         for (int b = a + 1; b < k; ++b) {
-            s += QLatin1Char(kHexDigits[a]);
-            s += QLatin1Char(kHexDigits[b]);
+            s += QLatin1Char(protocol::kHexDigits[a]);
+            s += QLatin1Char(protocol::kHexDigits[b]);
         }
     }
     s += s.front();
@@ -55,11 +55,11 @@ public:
         layout.endLayout();
         const QList<quint32> glyphs = glyphsOf(layout, text.size());
         for (qsizetype j = 0; j < text.size(); ++j) {
-            const int a = kHexIndex[static_cast<unsigned char>(text.at(j).toLatin1())];
+            const int a = digitValue(static_cast<unsigned char>(text.at(j).toLatin1()));
             if (!glyphs.isEmpty())
                 recordGlyph(m.glyph[context][a], glyphs[j]);
             if (pairs && j + 1 < text.size()) {
-                const int b = kHexIndex[static_cast<unsigned char>(text.at(j + 1).toLatin1())];
+                const int b = digitValue(static_cast<unsigned char>(text.at(j + 1).toLatin1()));
                 m.pair[context][a][b] = units(line.cursorToX(j + 1) - line.cursorToX(j));
             }
         }
@@ -100,7 +100,7 @@ void measureWithLetters(LineMetrics &m, Shaper &shaper)
     for (int a = 0; a < 16; ++a) {
         // After a letter, so the digit is shaped as it is next to letters.
         const auto widths =
-            shaper.shape(QStringLiteral("A") + QLatin1Char(kHexDigits[a]), 1, false);
+            shaper.shape(QStringLiteral("A") + QLatin1Char(protocol::kHexDigits[a]), 1, false);
         m.last[1][a] = units(widths.whole - widths.first);
     }
 }
@@ -109,7 +109,8 @@ void measureDigitsOnly(LineMetrics &m, Shaper &shaper)
 {
     shaper.shape(everyPair(10), 0, true);
     for (int a = 0; a < 10; ++a)
-        m.last[0][a] = units(shaper.shape(QString(QLatin1Char(kHexDigits[a])), 0, false).whole);
+        m.last[0][a] =
+            units(shaper.shape(QString(QLatin1Char(protocol::kHexDigits[a])), 0, false).whole);
     // A letter makes the text "letters present"; keep the table whole anyway.
     for (int a = 10; a < 16; ++a) {
         m.last[0][a] = m.last[1][a];
@@ -120,20 +121,6 @@ void measureDigitsOnly(LineMetrics &m, Shaper &shaper)
     for (int a = 0; a < 10; ++a)
         for (int b = 10; b < 16; ++b)
             m.pair[0][a][b] = m.pair[1][a][b];
-}
-
-void measureOthers(LineMetrics &m, const QFontMetricsF &fm)
-{
-    QString all;
-    for (int c = 0; c < 256; ++c) {
-        m.other[c] = units(fm.horizontalAdvance(QChar(static_cast<char16_t>(c))));
-        all += QChar(static_cast<char16_t>(c));
-    }
-    if (m.rawFont.isValid()) {
-        const QList<quint32> glyphs = m.rawFont.glyphIndexesForString(all);
-        for (int c = 0; c < 256 && c < glyphs.size(); ++c)
-            m.otherGlyph[c] = glyphs[c];
-    }
 }
 
 } // namespace
@@ -147,7 +134,6 @@ void measureLineMetrics(LineMetrics &m, const QFont &font)
     Shaper shaper(m, font);
     measureWithLetters(m, shaper);
     measureDigitsOnly(m, shaper);
-    measureOthers(m, fm);
     m.glyphsUsable = shaper.usable() && m.rawFont.isValid();
 }
 

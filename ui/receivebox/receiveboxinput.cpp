@@ -4,7 +4,7 @@
 
 // The receive box's operator input: keys, mouse, context menu and focus.
 // The rest of the widget is in receivebox.cpp.
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,13 +2,11 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The receive text. What arrives from the line is kept as the bytes
-// themselves, one byte of storage each, in a ReceiveStore (only the recent
-// part in memory); the text is their hex, two characters a byte, rendered for
-// what is painted, copied or asked for. Text given as characters is kept as
-// hex too while it is uppercase hex digits; anything else turns the text into
-// plain characters, one stored byte each (a copy of what was there, once).
-// No widgets: the receive box shows it, the line geometry measures it.
+// The receive text: the bytes received, kept as themselves at one byte of
+// storage each in a ReceiveStore (only the recent part in memory), and shown
+// as their hex, two uppercase digits a byte, rendered for what is painted,
+// copied or asked for. No widgets: the receive box shows it, the line
+// geometry measures it.
 //
 // A character, once appended, never changes: a Snapshot of a range stays
 // valid after the text grows or is cleared (the clipboard keeps one).
@@ -20,10 +18,11 @@
 #include <memory>
 #include <utility>
 
-#include "ui/receivestore.h"
+#include "ui/receivebox/receivestore.h"
 
 namespace ui {
 
+// Received bytes as their hex text, one byte of storage a byte.
 class ReceiveText
 {
 public:
@@ -31,8 +30,6 @@ public:
 
     // Received bytes, shown as their hex.
     void appendBytes(QByteArrayView bytes);
-    // Characters, one per byte (Latin-1).
-    void append(QByteArrayView characters);
     // Drops the store: O(1) whatever its size.
     void clear();
     qsizetype length() const { return m_content.length(); }
@@ -44,10 +41,8 @@ public:
     {
         m_content.render(start, length, out);
     }
-    // The whole text, one character per byte (Latin-1).
+    // The whole text.
     QString toString() const;
-    // Whether every character is a hex digit (the text is received bytes).
-    bool isHex() const { return m_content.hex; }
     // Bytes of storage held for the text.
     qint64 storageBytes() const { return m_content.store->storageBytes(); }
     bool spillFailed() const { return m_content.store->spillFailed(); }
@@ -66,12 +61,7 @@ public:
         friend class ReceiveText;
         struct Content {
             std::shared_ptr<ReceiveStore> store;
-            bool hex = true;
-            int pending = -1; // hex: a high digit whose byte has not come yet
-            qsizetype length() const
-            {
-                return hex ? 2 * store->size() + (pending >= 0) : store->size();
-            }
+            qsizetype length() const { return 2 * store->size(); }
             unsigned char at(qsizetype index) const;
             void render(qsizetype start, qsizetype length, char *out) const;
         };
@@ -82,16 +72,11 @@ public:
     Snapshot snapshot(qsizetype start, qsizetype length) const;
 
 private:
-    using Content = Snapshot::Content;
-    void appendHexCharacters(QByteArrayView digits);
-    void becomeCharacters();
-
-    Content m_content;
+    Snapshot::Content m_content;
 };
 
-// Words, as a double-click and Ctrl+arrow see them: runs of hex digits; any
-// other character is a word of its own.
-bool isWordCharacter(unsigned char c);
+// Words, as a double-click and Ctrl+arrow see them: runs of hex digits, so
+// the whole text is one word.
 // The word around position: [first, end).
 std::pair<qsizetype, qsizetype> wordAt(const ReceiveText &text, qsizetype position);
 qsizetype nextWordBoundary(const ReceiveText &text, qsizetype position);

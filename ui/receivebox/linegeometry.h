@@ -31,6 +31,7 @@ namespace ui {
 struct LineMetrics;
 class ReceiveText;
 
+// The x of every caret position of the receive text, in the box's font.
 class LineGeometry
 {
 public:

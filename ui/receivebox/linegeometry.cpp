@@ -2,19 +2,19 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/linegeometry.h"
+#include "ui/receivebox/linegeometry.h"
 
 #include <algorithm>
 
-#include "ui/linemetrics.h"
-#include "ui/receivetext.h"
+#include "ui/receivebox/linemetrics.h"
+#include "ui/receivebox/receivetext.h"
 
 namespace ui {
 namespace {
 
 bool isLetter(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return digitValue(c) >= 10;
 }
 
 } // namespace
@@ -75,8 +75,7 @@ LineGeometry::Run LineGeometry::visibleRun(qint64 viewStart, qint64 viewEnd) con
     run.last = run.first;
     for (qint64 x = unitsAt(run.first); run.last < n && x < viewEnd; ++run.last) {
         const unsigned char c = m_text.at(run.last);
-        const int a = kHexIndex[c];
-        run.glyphs.append(a >= 0 ? m.glyph[context][a] : m.otherGlyph[c]);
+        run.glyphs.append(m.glyph[context][digitValue(c)]);
         run.positions.append(QPointF(x / 64.0, 0));
         x += advanceAt(run.last);
     }
@@ -106,15 +105,9 @@ qreal LineGeometry::lineHeight() const
 qint64 LineGeometry::advanceOf(unsigned char c, int next, int context) const
 {
     const LineMetrics &m = *m_metrics;
-    const int a = kHexIndex[c];
-    if (a < 0)
-        return m.other[c];
-    if (next >= 0) {
-        const int b = kHexIndex[next];
-        if (b >= 0)
-            return m.pair[context][a][b];
-    }
-    return m.last[context][a];
+    const int a = digitValue(c);
+    return next >= 0 ? m.pair[context][a][digitValue(static_cast<unsigned char>(next))]
+                     : m.last[context][a];
 }
 
 qint64 LineGeometry::advanceAt(qsizetype index) const

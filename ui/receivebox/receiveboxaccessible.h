@@ -34,6 +34,7 @@ void attachAccessibility(ReceiveBox *box);
 bool accessibilityListening();
 void announce(QAccessibleEvent &event);
 
+// The receive box's accessible face: a read-only line edit's text interface.
 class ReceiveBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:

@@ -21,6 +21,7 @@
 
 namespace ui {
 
+// Received bytes in arrival order, filled chunks in an unlinked temporary file.
 class ReceiveStore
 {
 public:

@@ -3,10 +3,10 @@
 // SPDX-License-Identifier: MIT
 
 // The receive box's text, caret, selection, clipboard and painting; its input is in
-// receiveboxinput.cpp. Over 400 lines: the parts left share the widget's state and margins.
-#include "ui/receivebox.h"
+// receiveboxinput.cpp.
+#include "ui/receivebox/receivebox.h"
 
-#include "ui/receiveboxaccessible.h"
+#include "ui/receivebox/receiveboxaccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,15 +101,6 @@ void ReceiveBox::appendBytes(QByteArrayView bytes)
         return;
     const qsizetype end = m_text.length();
     m_text.appendBytes(bytes);
-    appended(end);
-}
-
-void ReceiveBox::append(QByteArrayView ascii)
-{
-    if (ascii.isEmpty())
-        return;
-    const qsizetype end = m_text.length();
-    m_text.append(ascii);
     appended(end);
 }
 

@@ -2,14 +2,14 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/receiveboxaccessible.h"
+#include "ui/receivebox/receiveboxaccessible.h"
 
 #include <QAccessibleWidget>
 #include <algorithm>
 #include <climits>
 #include <utility>
 
-#include "ui/receivebox.h"
+#include "ui/receivebox/receivebox.h"
 
 namespace ui {
 namespace {

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/receivestore.h"
+#include "ui/receivebox/receivestore.h"
 
 #include <QDir>
 #include <QFile>

@@ -36,8 +36,8 @@
 #include <utility>
 
 #include "ui/caretblink.h"
-#include "ui/linegeometry.h"
-#include "ui/receivetext.h"
+#include "ui/receivebox/linegeometry.h"
+#include "ui/receivebox/receivetext.h"
 
 class QKeyEvent;
 class QMenu;
@@ -47,6 +47,7 @@ class QStyleOptionFrame;
 
 namespace ui {
 
+// Rev_Data: a read-only single line that shows any amount of received bytes as hex.
 class ReceiveBox : public QWidget
 {
     Q_OBJECT
@@ -60,8 +61,6 @@ public:
 
     // Appends received bytes, shown as their hex (two uppercase digits each).
     void appendBytes(QByteArrayView bytes);
-    // Appends text at the end, one character per byte (Latin-1).
-    void append(QByteArrayView ascii);
     void clearText();
     QString wholeText() const { return m_text.toString(); }
     // The text, one byte per character.
