@@ -196,8 +196,8 @@ struct Options {
     bool scan = false;
     bool all = false;
     std::vector<int> scanRates; // empty: all eight
-    int scanFrom = 1;
-    int scanTo = 254;
+    int scanFrom = protocol::kFirstAddress;
+    int scanTo = protocol::kLastAddress;
     std::optional<QString> script; // a file, or "-" for standard input
 };
 

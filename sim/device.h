@@ -52,7 +52,7 @@ private:
 // the checksum of all of it.
 Bytes parameterReport(const DeviceState &state);
 
-// A command as the log names it, "声光关闭 / off".
+// A command as the log names it: its caption, then its English title.
 std::string logName(protocol::CommandId id);
 std::string modeName(protocol::Mode mode);
 

@@ -129,7 +129,10 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("force"),
          QStringLiteral("Replace a link to a live device already at COMn.")},
         {QStringLiteral("address"),
-         QStringLiteral("Device address at start (1 to 254, default 1)."), QStringLiteral("A")},
+         QStringLiteral("Device address at start (%1 to %2, default 1).")
+             .arg(protocol::kFirstAddress)
+             .arg(protocol::kLastAddress),
+         QStringLiteral("A")},
         {QStringLiteral("split"), QStringLiteral("Send replies one byte at a time.")},
         {QStringLiteral("garbage"), QStringLiteral("Send N random bytes before each reply."),
          QStringLiteral("N")},
