@@ -18,7 +18,8 @@
 #   xvfb       an X server for screenshots and trying the window headless
 #   package    Debian packaging: debhelper, lintian (the build dependencies
 #              themselves come from debian/control)
-#   cleanroot  debootstrap, for installing the packages on a clean Debian 12
+#   cleanroot  debootstrap (and dpkg-dev), for building and installing the
+#              packages on clean Debian 12 roots
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -36,7 +37,7 @@ for group in "${@:-run}"; do
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
     xvfb) packages+=(xvfb xauth) ;;
     package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
-    cleanroot) packages+=(debootstrap) ;;
+    cleanroot) packages+=(debootstrap dpkg-dev) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done
