@@ -137,7 +137,7 @@ else
   fi
   grep -E "tests passed|tests failed" "$state/build.log" || true
   cp "$root$home"/build/*.deb "$root$home"/build/*.buildinfo "$root$home"/build/*.changes "$debdir"/
-  echo "check-clean-root.sh: built on the clean root in $((SECONDS - step_start)) s:" $(cd "$debdir" && ls *.deb)
+  echo "check-clean-root.sh: built on the clean root in $((SECONDS - step_start)) s: $(cd "$debdir" && echo *.deb)"
   cleanup
   roots=()
 fi

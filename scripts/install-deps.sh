@@ -9,8 +9,9 @@
 #   scripts/install-deps.sh [group...]      default: run
 #
 #   run        build the programs and run them: compiler, CMake, Qt,
-#              help2man, and what the window loads at run time (Qt's
-#              translations, the CJK fonts)
+#              help2man, the benchmark's X libraries, and what the window
+#              loads at run time (Qt's translations, the CJK fonts); README
+#              lists them
 #   test       the test suite's optional checkers (desktop-file-validate,
 #              appstreamcli)
 #   lint       clang-format, clang-tidy and reuse
@@ -27,7 +28,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=()
 for group in "${@:-run}"; do
   case "$group" in
-    run) packages+=(build-essential cmake dpkg-dev help2man
+    run) packages+=(build-essential cmake help2man
                     qt6-base-dev qt6-serialport-dev libgl-dev
                     libx11-dev libxtst-dev
                     qt6-translations-l10n
