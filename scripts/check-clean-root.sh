@@ -120,16 +120,17 @@ else
   src=$home/build/alarm-tester-$version
   in_root install -d -o "${ids%:*}" -g "${ids#*:}" "$home/build" "$src"
   git ls-files -z | tar --null -T - -cf - | $SUDO chroot --userspec=$ids "$root" tar -xf - -C "$src"
+  # nocheck is a build profile too: the <!nocheck> Build-Depends stay out.
   profiles=""
-  case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles="-P nocheck" ;; esac
-  apt_in_root $profiles build-dep "$src"
+  case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles="-Pnocheck" ;; esac
+  apt_in_root ${profiles:+--build-profiles=nocheck} build-dep "$src"
   with_deps=$(count_packages)
   echo "check-clean-root.sh: build root: $minbase packages in minbase, $essential with build-essential," \
     "$with_deps with the Build-Depends${profiles:+ ($profiles)}; building as ${ALARM_CLEANROOT_USER:-root}"
   status=0
   $SUDO chroot --userspec=$ids "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME="$home" \
     LANG=C.UTF-8 DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" \
-    sh -c "cd $src && dpkg-buildpackage -us -uc -b -j$jobs" >"$state/build.log" 2>&1 || status=$?
+    sh -c "cd $src && dpkg-buildpackage -us -uc -b -j$jobs $profiles" >"$state/build.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 80 "$state/build.log" >&2
     echo "check-clean-root.sh: dpkg-buildpackage failed ($status) on the clean root; whole log: $state/build.log" >&2

@@ -29,7 +29,10 @@ rm -rf "$out"
 mkdir -p "$src"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
 
-(cd "$src" && dpkg-buildpackage -us -uc -b -j"${JOBS:-$(nproc)}")
+# nocheck is a build profile too: the <!nocheck> Build-Depends are not needed.
+profiles=()
+case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
+(cd "$src" && dpkg-buildpackage -us -uc -b -j"${JOBS:-$(nproc)}" "${profiles[@]}")
 changes=$(ls "$out"/src/alarm-tester_"$version"_*.changes)
 mv "$out"/src/*.deb "$out"/src/*.buildinfo "$changes" "$out"/
 lintian --fail-on error,warning --display-info --tag-display-limit 0 "$out"/*.changes
