@@ -15,7 +15,8 @@
 #pragma once
 
 #include <QSerialPort>
-#include <QString>
+
+#include "serial/devicenode.h"
 
 namespace serial {
 
@@ -28,32 +29,10 @@ constexpr int kPermissionDenied = 70;
 constexpr int kPortLost = 8090;
 } // namespace err
 
-// What the control found out about the device node before asking QSerialPort,
-// without opening it.
-struct NodeProbe {
-    bool exists = false;
-    bool isCharDevice = false;
-    bool readWriteAllowed = false;
-    // A terminal that is a line of its own. Probes built by hand describe one
-    // unless told otherwise.
-    bool isLine = true;
-    // The node the probe saw, to compare with what an open reached.
-    quint64 device = 0;
-    quint64 inode = 0;
-    // The path with every link resolved, as the probe followed it.
-    QString canonicalPath;
-};
-NodeProbe probeNode(const QString &path);
-
 // Error number for a failed open. qtError is QSerialPort's error after
 // open() failed, or NoError when the probe alone already rules the port out.
 // QSerialPort reports both a refused lock and a permission problem as
 // PermissionError; the probe tells them apart.
 int openErrorNumber(const NodeProbe &probe, QSerialPort::SerialPortError qtError);
-
-// What an error number means, as the window's error box says it (Chinese,
-// blanks included) and in English for command-line tools.
-QString errorMessage(int errorNumber);
-QString errorReason(int errorNumber);
 
 } // namespace serial

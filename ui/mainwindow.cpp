@@ -19,7 +19,7 @@
 #include "protocol/crc16.h"
 #include "protocol/hex.h"
 #include "serial/portmap.h"
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
 #include "ui/appearance.h"
 #include "ui/commandbutton.h"
 #include "ui/controltable.h"

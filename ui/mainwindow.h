@@ -18,7 +18,7 @@
 #include "protocol/commands.h"
 #include "serial/serialcontrol.h"
 #include "ui/commandbutton.h"
-#include "ui/portstate.h"
+#include "ui/portcontrols.h"
 #include "ui/prompter.h"
 
 class QPushButton;

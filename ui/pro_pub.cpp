@@ -10,7 +10,7 @@
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
 #include "serial/serialcontrol.h"
-#include "ui/portstate.h"
+#include "ui/portcontrols.h"
 #include "ui/prompter.h"
 #include "ui/texts.h"
 

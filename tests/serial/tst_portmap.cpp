@@ -18,7 +18,7 @@
 
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
 #include "serial/serialcontrol.h"
 #include "support/pty.h"
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "serial/errornumbers.h"
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
 #include "ui/texts.h"
 #include "windowfixture.h"
 
