@@ -20,18 +20,18 @@ QString hex(const protocol::Bytes &bytes)
 // Why the port could not be used, for the English half of a message.
 QString errorReason(int errorNumber)
 {
-    switch (errorNumber) {
-    case serial::err::kInvalidPort:
+    switch (static_cast<serial::SerialError>(errorNumber)) {
+    case serial::SerialError::InvalidPort:
         return QStringLiteral("invalid port: it maps to no device, or the device node is missing");
-    case serial::err::kPortAlreadyOpen:
+    case serial::SerialError::PortAlreadyOpen:
         return QStringLiteral("the port is already open: another program or another copy of the "
                               "tool holds it");
-    case serial::err::kDeviceNotOpen:
+    case serial::SerialError::DeviceNotOpen:
         return QStringLiteral("the device was not opened: the node is not a usable serial port, "
                               "or it rejects the line settings");
-    case serial::err::kPermissionDenied:
+    case serial::SerialError::PermissionDenied:
         return QStringLiteral("permission denied on the device node");
-    case serial::err::kPortLost:
+    case serial::SerialError::PortLost:
         return QStringLiteral("the connection was lost: the device went away");
     default:
         return QStringLiteral("other error");

@@ -6,24 +6,24 @@
 
 namespace serial {
 
-int openErrorNumber(const NodeProbe &probe, QSerialPort::SerialPortError qtError)
+SerialError openError(const NodeProbe &probe, QSerialPort::SerialPortError qtError)
 {
     if (!probe.exists)
-        return err::kInvalidPort;
+        return SerialError::InvalidPort;
     if (!probe.isCharDevice || !probe.isLine)
-        return err::kDeviceNotOpen;
+        return SerialError::DeviceNotOpen;
     if (!probe.readWriteAllowed)
-        return err::kPermissionDenied;
+        return SerialError::PermissionDenied;
     switch (qtError) {
     case QSerialPort::NoError:
-        return err::kNone;
+        return SerialError::None;
     case QSerialPort::DeviceNotFoundError:
-        return err::kInvalidPort;
+        return SerialError::InvalidPort;
     case QSerialPort::PermissionError: // access was granted, so this is the lock
     case QSerialPort::OpenError:
-        return err::kPortAlreadyOpen;
+        return SerialError::PortAlreadyOpen;
     default:
-        return err::kDeviceNotOpen;
+        return SerialError::DeviceNotOpen;
     }
 }
 

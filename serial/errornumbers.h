@@ -20,19 +20,24 @@
 
 namespace serial {
 
-namespace err {
-constexpr int kNone = 0;
-constexpr int kInvalidPort = 8002;
-constexpr int kPortAlreadyOpen = 8005;
-constexpr int kDeviceNotOpen = 8012;
-constexpr int kPermissionDenied = 70;
-constexpr int kPortLost = 8090;
-} // namespace err
+// What went wrong with a port; the value is its error number.
+enum class SerialError : int {
+    None = 0,
+    InvalidPort = 8002,
+    PortAlreadyOpen = 8005,
+    DeviceNotOpen = 8012,
+    PermissionDenied = 70,
+    PortLost = 8090,
+};
+constexpr int errorNumber(SerialError error)
+{
+    return static_cast<int>(error);
+}
 
-// Error number for a failed open. qtError is QSerialPort's error after
-// open() failed, or NoError when the probe alone already rules the port out.
+// The error of a failed open. qtError is QSerialPort's error after open()
+// failed, or NoError when the probe alone already rules the port out.
 // QSerialPort reports both a refused lock and a permission problem as
 // PermissionError; the probe tells them apart.
-int openErrorNumber(const NodeProbe &probe, QSerialPort::SerialPortError qtError);
+SerialError openError(const NodeProbe &probe, QSerialPort::SerialPortError qtError);
 
 } // namespace serial

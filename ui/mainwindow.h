@@ -115,8 +115,8 @@ private:
     void Com_Open_Click();
     void Com_Close_Click();
     void Comm_Exit_Click();
-    void MSComm1_OnComm(int event);
-    void MSComm1_PortLost(int errorNumber);
+    void MSComm1_OnComm(serial::CommEvent CommEvent);
+    void MSComm1_PortLost(serial::SerialError error);
     void VScroll_01_Change();
     void VScroll_02_Change();
     void VS_ID_Change(int index);

@@ -11,14 +11,14 @@ namespace ui::texts {
 
 QString serialErrorMessage(int errorNumber)
 {
-    switch (errorNumber) {
-    case serial::err::kInvalidPort:
+    switch (static_cast<serial::SerialError>(errorNumber)) {
+    case serial::SerialError::InvalidPort:
         return QStringLiteral("无效的串口号，请选择其它的端口号！");
-    case serial::err::kPortAlreadyOpen:
+    case serial::SerialError::PortAlreadyOpen:
         return QStringLiteral("   该端口已经被打开，请使用其它的端口号！   ");
-    case serial::err::kDeviceNotOpen:
+    case serial::SerialError::DeviceNotOpen:
         return QStringLiteral("   设备没有打开    ！   ");
-    case serial::err::kPortLost:
+    case serial::SerialError::PortLost:
         return QStringLiteral("   串口连接已断开，端口已关闭，请检查设备后重新打开！   ");
     default:
         return QStringLiteral("其它错误。错误号:") + QString::number(errorNumber);
