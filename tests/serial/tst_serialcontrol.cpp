@@ -41,6 +41,8 @@ private slots:
     void hangUpLosesThePortOnceAndGoesQuiet();
     void vanishedNodeLosesThePortOnce();
     void closeReleasesTheLock();
+    void nodeSwappedAfterTheCheckIsRefused_data();
+    void nodeSwappedAfterTheCheckIsRefused();
 };
 
 void TestSerialControl::settingsReachTheLine_data()
@@ -311,6 +313,43 @@ void TestSerialControl::closeReleasesTheLock()
     QCOMPARE(second->open(1), SerialError::None);
     second.reset(); // destruction closes too
     QCOMPARE(first->open(1), SerialError::None);
+}
+
+void TestSerialControl::nodeSwappedAfterTheCheckIsRefused_data()
+{
+    QTest::addColumn<bool>("swapped");
+    QTest::addColumn<int>("error");
+    QTest::newRow("the node checked") << false << int(SerialError::None);
+    QTest::newRow("another line swapped in") << true << int(SerialError::InvalidPort);
+}
+
+void TestSerialControl::nodeSwappedAfterTheCheckIsRefused()
+{
+    // The open must reach the node the probe checked. Here a second pty takes
+    // the probed node's place between the two: it is a usable line, so only
+    // the comparison with what was probed can refuse it.
+    QFETCH(bool, swapped);
+    QFETCH(int, error);
+    testsupport::Pty checked;
+    testsupport::Pty planted;
+    auto comm = controlFor(checked.slavePath());
+    QString handed;
+    comm->setNodeSwap([&](const QString &probed) {
+        handed = probed;
+        return swapped ? planted.slavePath() : probed;
+    });
+    QCOMPARE(errorNumber(comm->open(1)), error);
+    QCOMPARE(handed, checked.slavePath());
+    QCOMPARE(comm->portOpen(), !swapped);
+    QCOMPARE(comm->deviceName(), swapped ? QString() : checked.slavePath());
+    // Whatever is written reaches the node checked, or nothing at all.
+    QCOMPARE(comm->output("A0"), !swapped);
+    QCOMPARE(planted.readUntilQuiet(100), QByteArray());
+    QCOMPARE(checked.readUntilQuiet(100), swapped ? QByteArray() : QByteArray("A0"));
+    // The refused node is let go: another control opens it.
+    comm->closePort();
+    auto other = controlFor(planted.slavePath());
+    QCOMPARE(other->open(1), SerialError::None);
 }
 
 QTEST_GUILESS_MAIN(TestSerialControl)
