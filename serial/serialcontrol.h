@@ -85,8 +85,6 @@ public:
     // register); poll it rather than block, since a line whose far end
     // never reads never drains.
     qint64 pendingOutput() const;
-    // Frames of output() not yet wholly handed to the line.
-    int unsentFrames() const { return static_cast<int>(m_unsent.size()); }
     // Throws away what is waiting to be read (what an earlier client left
     // unread) and returns how many bytes that was.
     qint64 discardInput();
