@@ -111,8 +111,8 @@ bool sampleClicks(Bench &b, int clicks, Presser &presser, const std::function<vo
     QEventLoop loop; // also the context of the connections: they end with it
     QObject::connect(&comm, &serial::SerialControl::outputQueued, &loop,
                      [&] { queuedNs = nowNs(); });
-    QObject::connect(&comm, &serial::SerialControl::onComm, &loop, [&] {
-        if (comm.commEvent() == serial::kEvSend && !writtenNs)
+    QObject::connect(&comm, &serial::SerialControl::commEvent, &loop, [&](serial::CommEvent event) {
+        if (event == serial::kEvSend && !writtenNs)
             writtenNs = nowNs();
     });
     QTimer giveUp;

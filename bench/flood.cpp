@@ -89,7 +89,7 @@ QMetaObject::Connection watchArrival(Bench &b, qsizetype n, QEventLoop &loop, Ta
 {
     ui::ReceiveBox *box = b.window->controls().Rev_Data;
     serial::SerialControl &comm = b.window->MSComm1();
-    return QObject::connect(&comm, &serial::SerialControl::onComm, &loop, [&, box, n] {
+    return QObject::connect(&comm, &serial::SerialControl::commEvent, &loop, [&, box, n] {
         // After the window's own handler: it connected first.
         const qint64 have = box->length();
         if (!writer.tailReleased() && have + 2 * comm.inBufferCount() >= 2 * (n - 2))

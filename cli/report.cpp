@@ -8,6 +8,7 @@
 
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
+#include "ui/texts.h"
 
 namespace cli {
 namespace {
@@ -16,11 +17,32 @@ QString hex(const protocol::Bytes &bytes)
     return QString::fromStdString(protocol::hexBytes(bytes));
 }
 
+// Why the port could not be used, for the English half of a message.
+QString errorReason(int errorNumber)
+{
+    switch (static_cast<serial::SerialError>(errorNumber)) {
+    case serial::SerialError::InvalidPort:
+        return QStringLiteral("invalid port: it maps to no device, or the device node is missing");
+    case serial::SerialError::PortAlreadyOpen:
+        return QStringLiteral("the port is already open: another program or another copy of the "
+                              "tool holds it");
+    case serial::SerialError::DeviceNotOpen:
+        return QStringLiteral("the device was not opened: the node is not a usable serial port, "
+                              "or it rejects the line settings");
+    case serial::SerialError::PermissionDenied:
+        return QStringLiteral("permission denied on the device node");
+    case serial::SerialError::PortLost:
+        return QStringLiteral("the connection was lost: the device went away");
+    default:
+        return QStringLiteral("other error");
+    }
+}
+
 // The window's text for the number, with the number itself unless the text
 // already shows it.
 QString chineseReason(int errorNumber)
 {
-    const QString message = serial::errorMessage(errorNumber).trimmed();
+    const QString message = ui::texts::serialErrorMessage(errorNumber).trimmed();
     const QString number = QString::number(errorNumber);
     return message.contains(number) ? message
                                     : message + QStringLiteral("（错误号:%1）").arg(number);
@@ -32,7 +54,7 @@ Message errorNumberMessage(const QString &english, const QString &chinese, int e
     return {QStringLiteral("%1: error %2, %3")
                 .arg(english)
                 .arg(errorNumber)
-                .arg(serial::errorReason(errorNumber)),
+                .arg(errorReason(errorNumber)),
             QStringLiteral("%1：%2").arg(chinese, chineseReason(errorNumber))};
 }
 

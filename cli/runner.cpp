@@ -42,12 +42,14 @@ Runner::Runner(Options options, Plan plan, Print out, Print err, Progress progre
     connect(&m_drainPoll, &QTimer::timeout, this, &Runner::checkDrained);
     connect(&m_replyWindow, &QTimer::timeout, this, &Runner::endReply);
     connect(&m_gap, &QTimer::timeout, this, &Runner::endReply);
-    connect(&m_comm, &serial::SerialControl::onComm, this, [this](int event) {
+    connect(&m_comm, &serial::SerialControl::commEvent, this, [this](serial::CommEvent event) {
         if (event == serial::kEvReceive)
             take();
     });
     connect(&m_comm, &serial::SerialControl::portLost, this,
-            [this](int errorNumber, const QString &) { onPortLost(errorNumber); });
+            [this](serial::SerialError error, const QString &) {
+                onPortLost(serial::errorNumber(error));
+            });
 }
 
 void Runner::start()
@@ -70,14 +72,15 @@ void Runner::start()
 
 bool Runner::openPort()
 {
-    m_comm.setSettings(QStringLiteral("%1,n,8,1").arg(m_options.baud));
     if (!m_options.device.isEmpty())
         m_comm.setResolver([device = m_options.device](int) { return device; });
-    m_comm.setCommPort(m_options.com);
-    m_comm.setHandshaking(serial::kHandshakeNone);
     m_portName = portName();
-    if (const int error = m_comm.openPort(); error != serial::err::kNone) {
-        fail({kExitOpen, error, openFailedMessage(m_portName, error)});
+    serial::LineSettings settings; // 8N1, no handshaking
+    settings.baudRate = m_options.baud;
+    if (const serial::SerialError error = m_comm.open(m_options.com, settings);
+        error != serial::SerialError::None) {
+        const int number = serial::errorNumber(error);
+        fail({kExitOpen, number, openFailedMessage(m_portName, number)});
         return false;
     }
     // What an earlier client left unread is no reply to this run's frames.
@@ -156,7 +159,7 @@ void Runner::send(Step step)
     if (m_stopped)
         return; // the write lost the port
     if (!written) {
-        onPortLost(serial::err::kPortLost);
+        onPortLost(serial::errorNumber(serial::SerialError::PortLost));
         return;
     }
     checkDrained();

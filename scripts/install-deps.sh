@@ -9,8 +9,9 @@
 #   scripts/install-deps.sh [group...]      default: run
 #
 #   run        build the programs and run them: compiler, CMake, Qt,
-#              help2man, and what the window loads at run time (Qt's
-#              translations, the CJK fonts)
+#              help2man, the benchmark's X libraries, and what the window
+#              loads at run time (Qt's translations, the CJK fonts); README
+#              lists them
 #   test       the test suite's optional checkers (desktop-file-validate,
 #              appstreamcli)
 #   lint       clang-format, clang-tidy and reuse
@@ -18,7 +19,8 @@
 #   xvfb       an X server for screenshots and trying the window headless
 #   package    Debian packaging: debhelper, lintian (the build dependencies
 #              themselves come from debian/control)
-#   cleanroot  debootstrap, for installing the packages on a clean Debian 12
+#   cleanroot  debootstrap (and dpkg-dev), for building and installing the
+#              packages on clean Debian 12 roots
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -26,7 +28,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=()
 for group in "${@:-run}"; do
   case "$group" in
-    run) packages+=(build-essential cmake dpkg-dev help2man
+    run) packages+=(build-essential cmake help2man
                     qt6-base-dev qt6-serialport-dev libgl-dev
                     libx11-dev libxtst-dev
                     qt6-translations-l10n
@@ -36,7 +38,7 @@ for group in "${@:-run}"; do
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
     xvfb) packages+=(xvfb xauth) ;;
     package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
-    cleanroot) packages+=(debootstrap) ;;
+    cleanroot) packages+=(debootstrap dpkg-dev) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done

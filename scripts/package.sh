@@ -4,13 +4,14 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Builds the Debian packages alarm-tester and alarm-sim from debian/ with
-# dpkg-buildpackage (the test suite runs in the build), then checks them with
-# lintian, every error and warning failing. The source is copied from the
-# files git tracks into build-deb/, so nothing is written into the worktree or
-# next to it; the packages end up in build-deb/.
+# Builds the Debian packages alarm-tester, alarm-sim and alarm-cli from
+# debian/ with dpkg-buildpackage (the test suite runs in the build), then
+# checks them with lintian, every error and warning failing. The source is
+# copied from the files git tracks into build-deb/, so nothing is written into
+# the worktree or next to it; the packages end up in build-deb/.
 #   scripts/package.sh
 #   DEB_BUILD_OPTIONS=nocheck scripts/package.sh     without the test suite
+#   JOBS=2 scripts/package.sh                        two jobs at a time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,7 +29,10 @@ rm -rf "$out"
 mkdir -p "$src"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
 
-(cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)")
+# nocheck is a build profile too: the <!nocheck> Build-Depends are not needed.
+profiles=()
+case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
+(cd "$src" && dpkg-buildpackage -us -uc -b -j"${JOBS:-$(nproc)}" "${profiles[@]}")
 changes=$(ls "$out"/src/alarm-tester_"$version"_*.changes)
 mv "$out"/src/*.deb "$out"/src/*.buildinfo "$changes" "$out"/
 lintian --fail-on error,warning --display-info --tag-display-limit 0 "$out"/*.changes

@@ -9,8 +9,20 @@
 #   scripts/run.sh               the tool and the virtual alarm
 #   scripts/run.sh --hardware    the tool alone, for a real device
 #   ALARM_SIM_COM=5 scripts/run.sh    the virtual alarm on COM5 instead
+# The window needs a display: without DISPLAY or WAYLAND_DISPLAY (or a
+# QT_QPA_PLATFORM of your choosing) it stops with status 2 before installing
+# or building anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<'END'
+run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), and the window needs one.
+run.sh: start it from a terminal in a desktop session, with --hardware there for a real device,
+run.sh: or on a virtual X server: xvfb-run -a bash scripts/run.sh
+run.sh: (bash scripts/install-deps.sh xvfb installs xvfb-run). Nothing was installed or built.
+END
+  exit 2
+fi
 bash scripts/install-deps.sh run
 bash scripts/build.sh
 

@@ -23,9 +23,9 @@ cxx=${ALARM_SANITIZE_CXX:-clang++-14}
 
 bash scripts/install-deps.sh run test clang
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DALARM_BUILD_BENCH=ON \
   -DCMAKE_PROJECT_alarm-tester_INCLUDE="$root/scripts/sanitizers/sanitize.cmake" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
 
 # Every finding ends the program with a failing exit code at once.
 common="halt_on_error=1:exitcode=86:print_summary=1"
@@ -33,4 +33,4 @@ export ASAN_OPTIONS="$common:detect_leaks=1:abort_on_error=0:detect_stack_use_af
 export UBSAN_OPTIONS="$common:print_stacktrace=1:report_error_type=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure --timeout 300 --parallel "${JOBS:-$(nproc)}" "$@"

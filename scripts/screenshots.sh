@@ -6,6 +6,7 @@
 
 # Builds and renders the window and its message boxes to PNGs under Xvfb.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: screenshots/)
+# It brings its own X server, so it needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh run xvfb

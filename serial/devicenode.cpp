@@ -4,8 +4,9 @@
 
 #include "serial/devicenode.h"
 
-#ifdef Q_OS_UNIX
 #include <QFile>
+
+#ifdef Q_OS_UNIX
 #include <QList>
 #include <cerrno>
 #include <climits>
@@ -252,3 +253,31 @@ TerminalKind terminalKind(dev_t rdev)
 
 } // namespace serial
 #endif
+
+namespace serial {
+
+NodeProbe probeNode(const QString &path)
+{
+    NodeProbe probe;
+#ifdef Q_OS_UNIX
+    const WalkEnd end = walkPath(QFile::encodeName(path));
+    if (!end.node.isValid())
+        return probe;
+    probe.exists = true;
+    probe.isCharDevice = S_ISCHR(end.st.st_mode);
+    probe.isLine = probe.isCharDevice && terminalKind(end.st.st_rdev) == TerminalKind::Line;
+    probe.device = end.st.st_dev;
+    probe.inode = end.st.st_ino;
+    probe.canonicalPath = end.path;
+    probe.readWriteAllowed = ::access(QFile::encodeName(end.path).constData(), R_OK | W_OK) == 0;
+#else
+    // Windows port names are not files; QSerialPort tells what is wrong.
+    probe.exists = true;
+    probe.isCharDevice = true;
+    probe.readWriteAllowed = true;
+    probe.canonicalPath = path;
+#endif
+    return probe;
+}
+
+} // namespace serial

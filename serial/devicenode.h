@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // Following a path to a device node without letting anything redirect the
-// walk, and telling which character devices are serial lines.
+// walk, telling which character devices are serial lines, and what a node is
+// like before it is opened.
 #pragma once
 
 #include <QByteArray>
@@ -11,8 +12,28 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 namespace serial {
+
+// What the control found out about the device node before asking QSerialPort,
+// without opening it.
+struct NodeProbe {
+    bool exists = false;
+    bool isCharDevice = false;
+    bool readWriteAllowed = false;
+    // A terminal that is a line of its own. Probes built by hand describe one
+    // unless told otherwise.
+    bool isLine = true;
+    // The node the probe saw, to compare with what an open reached.
+    quint64 device = 0;
+    quint64 inode = 0;
+    // The path with every link resolved, as the probe followed it.
+    QString canonicalPath;
+};
+NodeProbe probeNode(const QString &path);
+
+#ifdef Q_OS_UNIX
 
 // A descriptor closed with its owner.
 class Descriptor
@@ -58,6 +79,6 @@ enum class TerminalKind {
     Refused, // /dev/tty, /dev/console, /dev/ptmx and other terminals that are no line
 };
 TerminalKind terminalKind(dev_t rdev);
+#endif
 
 } // namespace serial
-#endif

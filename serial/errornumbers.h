@@ -15,45 +15,29 @@
 #pragma once
 
 #include <QSerialPort>
-#include <QString>
+
+#include "serial/devicenode.h"
 
 namespace serial {
 
-namespace err {
-constexpr int kNone = 0;
-constexpr int kInvalidPort = 8002;
-constexpr int kPortAlreadyOpen = 8005;
-constexpr int kDeviceNotOpen = 8012;
-constexpr int kPermissionDenied = 70;
-constexpr int kPortLost = 8090;
-} // namespace err
-
-// What the control found out about the device node before asking QSerialPort,
-// without opening it.
-struct NodeProbe {
-    bool exists = false;
-    bool isCharDevice = false;
-    bool readWriteAllowed = false;
-    // A terminal that is a line of its own. Probes built by hand describe one
-    // unless told otherwise.
-    bool isLine = true;
-    // The node the probe saw, to compare with what an open reached.
-    quint64 device = 0;
-    quint64 inode = 0;
-    // The path with every link resolved, as the probe followed it.
-    QString canonicalPath;
+// What went wrong with a port; the value is its error number.
+enum class SerialError : int {
+    None = 0,
+    InvalidPort = 8002,
+    PortAlreadyOpen = 8005,
+    DeviceNotOpen = 8012,
+    PermissionDenied = 70,
+    PortLost = 8090,
 };
-NodeProbe probeNode(const QString &path);
+constexpr int errorNumber(SerialError error)
+{
+    return static_cast<int>(error);
+}
 
-// Error number for a failed open. qtError is QSerialPort's error after
-// open() failed, or NoError when the probe alone already rules the port out.
+// The error of a failed open. qtError is QSerialPort's error after open()
+// failed, or NoError when the probe alone already rules the port out.
 // QSerialPort reports both a refused lock and a permission problem as
 // PermissionError; the probe tells them apart.
-int openErrorNumber(const NodeProbe &probe, QSerialPort::SerialPortError qtError);
-
-// What an error number means, as the window's error box says it (Chinese,
-// blanks included) and in English for command-line tools.
-QString errorMessage(int errorNumber);
-QString errorReason(int errorNumber);
+SerialError openError(const NodeProbe &probe, QSerialPort::SerialPortError qtError);
 
 } // namespace serial

@@ -21,7 +21,45 @@ std::optional<T> pick(const QString &field, std::initializer_list<std::pair<cons
     }
     return std::nullopt;
 }
+
+// The name of value, or "?" for one no table holds.
+template<typename T>
+QString nameOf(T value, std::initializer_list<std::pair<const char *, T>> names)
+{
+    for (const auto &[name, named] : names) {
+        if (named == value)
+            return QLatin1String(name);
+    }
+    return QStringLiteral("?");
+}
+
+constexpr std::initializer_list<std::pair<const char *, QSerialPort::Parity>> kParities = {
+    {"n", QSerialPort::NoParity},
+    {"e", QSerialPort::EvenParity},
+    {"o", QSerialPort::OddParity},
+    {"m", QSerialPort::MarkParity},
+    {"s", QSerialPort::SpaceParity}};
+constexpr std::initializer_list<std::pair<const char *, QSerialPort::DataBits>> kDataBits = {
+    {"5", QSerialPort::Data5},
+    {"6", QSerialPort::Data6},
+    {"7", QSerialPort::Data7},
+    {"8", QSerialPort::Data8}};
+constexpr std::initializer_list<std::pair<const char *, QSerialPort::StopBits>> kStopBits = {
+    {"1", QSerialPort::OneStop}, {"1.5", QSerialPort::OneAndHalfStop}, {"2", QSerialPort::TwoStop}};
 } // namespace
+
+QString LineSettings::text() const
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(baudRate)
+        .arg(nameOf(parity, kParities), nameOf(dataBits, kDataBits), nameOf(stopBits, kStopBits));
+}
+
+bool LineSettings::operator==(const LineSettings &other) const
+{
+    return baudRate == other.baudRate && parity == other.parity && dataBits == other.dataBits
+        && stopBits == other.stopBits && flowControl == other.flowControl;
+}
 
 std::optional<LineSettings> LineSettings::parse(const QString &text)
 {
@@ -38,21 +76,9 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
     if (s.baudRate <= 0)
         return std::nullopt;
 
-    const auto parity = pick<QSerialPort::Parity>(fields[1].toLower(),
-                                                  {{"n", QSerialPort::NoParity},
-                                                   {"e", QSerialPort::EvenParity},
-                                                   {"o", QSerialPort::OddParity},
-                                                   {"m", QSerialPort::MarkParity},
-                                                   {"s", QSerialPort::SpaceParity}});
-    const auto dataBits = pick<QSerialPort::DataBits>(fields[2],
-                                                      {{"5", QSerialPort::Data5},
-                                                       {"6", QSerialPort::Data6},
-                                                       {"7", QSerialPort::Data7},
-                                                       {"8", QSerialPort::Data8}});
-    const auto stopBits = pick<QSerialPort::StopBits>(fields[3],
-                                                      {{"1", QSerialPort::OneStop},
-                                                       {"1.5", QSerialPort::OneAndHalfStop},
-                                                       {"2", QSerialPort::TwoStop}});
+    const auto parity = pick(fields[1].toLower(), kParities);
+    const auto dataBits = pick(fields[2], kDataBits);
+    const auto stopBits = pick(fields[3], kStopBits);
     if (!parity || !dataBits || !stopBits)
         return std::nullopt;
     s.parity = *parity;

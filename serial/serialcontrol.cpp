@@ -14,35 +14,19 @@
 #include <unistd.h>
 #endif
 
-#include "serial/errornumbers.h"
-#include "serial/portmap.h"
-
 namespace serial {
 namespace {
 // How often an open port checks that its device node is still there. Some
 // adapters vanish without the read side ever reporting an error.
 constexpr int kPresenceCheckMs = 500;
-
-QSerialPort::FlowControl flowControlFor(int handshaking)
-{
-    switch (handshaking) {
-    case kHandshakeXonXoff:
-        return QSerialPort::SoftwareControl;
-    case kHandshakeRtsCts:
-        return QSerialPort::HardwareControl;
-    default:
-        return QSerialPort::NoFlowControl;
-    }
-}
 } // namespace
 
 SerialControl::SerialControl(QObject *parent) : QObject(parent)
 {
-    m_settings = *LineSettings::parse(m_settingsText);
     m_resolver = [map = PortMap()](int port) { return map.resolve(port); };
     m_presenceCheck.setInterval(kPresenceCheckMs);
 
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { raise(kEvReceive); });
+    connect(&m_port, &QSerialPort::readyRead, this, [this] { emit commEvent(kEvReceive); });
     connect(&m_port, &QSerialPort::bytesWritten, this, &SerialControl::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialControl::onErrorOccurred);
     connect(&m_presenceCheck, &QTimer::timeout, this, &SerialControl::checkDevicePresent);
@@ -53,53 +37,56 @@ SerialControl::~SerialControl()
     closePort();
 }
 
-bool SerialControl::setSettings(const QString &settings)
-{
-    const auto parsed = LineSettings::parse(settings);
-    if (!parsed)
-        return false;
-    m_settings = *parsed;
-    m_settingsText = settings;
-    return true;
-}
-
 PortTarget SerialControl::targetForPort(int port) const
 {
     return m_resolver ? m_resolver(port) : PortTarget();
 }
 
-int SerialControl::openPort()
+SerialError SerialControl::open(int port, const LineSettings &settings)
 {
     if (m_port.isOpen())
-        return err::kPortAlreadyOpen;
-    const QString device = deviceForPort(m_commPort);
+        return SerialError::PortAlreadyOpen;
+    m_portNumber = port;
+    const QString device = deviceForPort(port);
     if (device.isEmpty())
-        return err::kInvalidPort;
+        return SerialError::InvalidPort;
     const NodeProbe probe = probeNode(device);
-    if (const int early = openErrorNumber(probe, QSerialPort::NoError); early != err::kNone)
+    if (const SerialError early = openError(probe, QSerialPort::NoError);
+        early != SerialError::None)
         return early;
 
-    m_port.setPortName(probe.canonicalPath);
-    m_port.setBaudRate(m_settings.baudRate);
-    m_port.setDataBits(m_settings.dataBits);
-    m_port.setParity(m_settings.parity);
-    m_port.setStopBits(m_settings.stopBits);
-    m_port.setFlowControl(flowControlFor(m_handshaking));
+    m_port.setPortName(m_nodeSwap ? m_nodeSwap(probe.canonicalPath) : probe.canonicalPath);
+    m_port.setBaudRate(settings.baudRate);
+    m_port.setDataBits(settings.dataBits);
+    m_port.setParity(settings.parity);
+    m_port.setStopBits(settings.stopBits);
+    m_port.setFlowControl(settings.flowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const int number = openErrorNumber(probe, m_port.error());
+        const SerialError error = openError(probe, m_port.error());
         m_port.clearError();
-        return number == err::kNone ? err::kDeviceNotOpen : number;
+        return error == SerialError::None ? SerialError::DeviceNotOpen : error;
     }
     if (!openedWhatWasProbed(probe)) {
         m_port.close();
-        return err::kInvalidPort;
+        return SerialError::InvalidPort;
     }
     m_device = probe.canonicalPath;
     m_named = device;
 #ifdef Q_OS_UNIX
     m_presenceCheck.start();
 #endif
-    return err::kNone;
+    return SerialError::None;
+}
+
+LineSettings SerialControl::lineSettings() const
+{
+    LineSettings settings;
+    settings.baudRate = m_port.baudRate();
+    settings.parity = m_port.parity();
+    settings.dataBits = m_port.dataBits();
+    settings.stopBits = m_port.stopBits();
+    settings.flowControl = m_port.flowControl();
+    return settings;
 }
 
 bool SerialControl::openedWhatWasProbed(const NodeProbe &probe) const
@@ -139,10 +126,7 @@ void SerialControl::closePort()
 
 bool SerialControl::setBaudRate(qint32 rate)
 {
-    m_settings.baudRate = rate;
-    m_settingsText =
-        QStringLiteral("%1,%2").arg(rate).arg(m_settingsText.section(QLatin1Char(','), 1, -1));
-    return !m_port.isOpen() || m_port.setBaudRate(rate);
+    return m_port.setBaudRate(rate);
 }
 
 qint64 SerialControl::pendingOutput() const
@@ -203,7 +187,7 @@ void SerialControl::onBytesWritten()
 {
     reportHandedOver();
     if (m_port.isOpen() && m_port.bytesToWrite() == 0)
-        raise(kEvSend);
+        emit commEvent(kEvSend);
 }
 
 void SerialControl::reportHandedOver()
@@ -217,13 +201,6 @@ void SerialControl::reportHandedOver()
         m_unsentBytes -= frame.size();
         emit outputQueued(frame);
     }
-}
-
-void SerialControl::raise(CommEvent event)
-{
-    m_commEvent = event;
-    emit onComm(event);
-    m_commEvent = kEvNone;
 }
 
 void SerialControl::onErrorOccurred(QSerialPort::SerialPortError error)
@@ -277,7 +254,7 @@ void SerialControl::checkDevicePresent()
 void SerialControl::losePort(const QString &detail)
 {
     closePort();
-    emit portLost(err::kPortLost, detail);
+    emit portLost(SerialError::PortLost, detail);
 }
 
 } // namespace serial

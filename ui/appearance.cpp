@@ -85,8 +85,7 @@ void applyAppearance(QWidget *control, const ControlRow &row)
     // and an option whose caption the face draws wider than the design's
     // half-width digits is narrowed to fit.
     const QFont base = songFont(row.font);
-    const QFont font =
-        row.kind == Kind::OptionButton ? fitToHalfWidth(base, {row.caption}) : base;
+    const QFont font = row.kind == Kind::OptionButton ? fitToHalfWidth(base, {row.caption}) : base;
     if (row.font != FontStyle::Default || font != base)
         control->setFont(font);
     // Made per control: a cursor is a GUI object and must not outlive the

@@ -20,7 +20,7 @@
 #include "protocol/crc16.h"
 #include "protocol/hex.h"
 #include "serial/portmap.h"
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
 #include "ui/appearance.h"
 #include "ui/commandbutton.h"
 #include "ui/controltable.h"
@@ -94,7 +94,7 @@ void MainWindow::connectHandlers()
     connect(c.Com_Open, &QPushButton::clicked, this, &MainWindow::Com_Open_Click);
     connect(c.Com_Close, &QPushButton::clicked, this, &MainWindow::Com_Close_Click);
     connect(c.Comm_Exit, &QPushButton::clicked, this, &MainWindow::Comm_Exit_Click);
-    connect(&m_comm, &serial::SerialControl::onComm, this, &MainWindow::MSComm1_OnComm);
+    connect(&m_comm, &serial::SerialControl::commEvent, this, &MainWindow::MSComm1_OnComm);
     connect(&m_comm, &serial::SerialControl::portLost, this, &MainWindow::MSComm1_PortLost);
 }
 
@@ -214,7 +214,7 @@ void MainWindow::Com_Close_Click()
     Comm_Close();
 }
 
-void MainWindow::MSComm1_PortLost(int errorNumber)
+void MainWindow::MSComm1_PortLost(serial::SerialError error)
 {
     // The control has closed the port already; show the closed state before
     // telling the operator, so nothing can be pressed on a dead port, and
@@ -226,7 +226,7 @@ void MainWindow::MSComm1_PortLost(int errorNumber)
         showSendText();
     hideCommandFrame(m_controls);
     Comm_Close();
-    m_prompter->serialError(this, texts::serialErrorMessage(errorNumber));
+    m_prompter->serialError(this, texts::serialErrorMessage(serial::errorNumber(error)));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -399,9 +399,9 @@ void MainWindow::endCommand()
     m_composing = false;
 }
 
-void MainWindow::MSComm1_OnComm(int event)
+void MainWindow::MSComm1_OnComm(serial::CommEvent CommEvent)
 {
-    if (event != serial::kEvReceive)
+    if (CommEvent != serial::kEvReceive)
         return;
     // A lone byte waits for company: it is taken, first, by the next event
     // that finds more.

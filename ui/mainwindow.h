@@ -19,7 +19,7 @@
 #include "protocol/commandset.h"
 #include "serial/serialcontrol.h"
 #include "ui/commandbutton.h"
-#include "ui/portstate.h"
+#include "ui/portcontrols.h"
 #include "ui/prompter.h"
 
 class QPushButton;
@@ -123,8 +123,8 @@ private:
     void Com_Open_Click();
     void Com_Close_Click();
     void Comm_Exit_Click();
-    void MSComm1_OnComm(int event);
-    void MSComm1_PortLost(int errorNumber);
+    void MSComm1_OnComm(serial::CommEvent CommEvent);
+    void MSComm1_PortLost(serial::SerialError error);
     void VScroll_01_Change();
     void VScroll_02_Change();
     void VS_ID_Change(int index);

@@ -8,20 +8,28 @@
 #include <QGroupBox>
 
 #include "protocol/hex.h"
-#include "serial/errornumbers.h"
 #include "serial/serialcontrol.h"
-#include "ui/portstate.h"
+#include "ui/portcontrols.h"
 #include "ui/prompter.h"
 #include "ui/texts.h"
 
 namespace Pro_Pub {
 namespace {
 
-// Baud rate, ",n,", data bits, ",", stop bits: the list texts as they stand.
-QString settingsText(const ui::PortControls &c)
+// The baud rate, data bits and stop bits the lists show; no parity, and the
+// handshaking Comm_Open asks for.
+serial::LineSettings lineSettings(const ui::PortControls &c, QSerialPort::FlowControl handshaking)
 {
-    return c.Combo_BTL->currentText() + QStringLiteral(",n,") + c.Combo_SJW->currentText()
-        + QStringLiteral(",") + c.Combo_TZW->currentText();
+    serial::LineSettings s;
+    s.baudRate = c.Combo_BTL->currentText().toInt();
+    s.dataBits = static_cast<QSerialPort::DataBits>(c.Combo_SJW->currentText().toInt());
+    const QString stop = c.Combo_TZW->currentText();
+    s.stopBits = stop == QStringLiteral("2") ? QSerialPort::TwoStop
+        : stop == QStringLiteral("1.5")      ? QSerialPort::OneAndHalfStop
+                                             : QSerialPort::OneStop;
+    s.parity = QSerialPort::NoParity;
+    s.flowControl = handshaking;
+    return s;
 }
 
 // "COM12" gives 12.
@@ -45,20 +53,39 @@ QString Dec_Hex2(std::int32_t n)
 void Comm_Open(const ui::PortControls &c, serial::SerialControl &comm, ui::Prompter &prompter,
                QWidget *window)
 {
-    comm.setSettings(settingsText(c));
-    if (comm.portOpen())
+    if (PortOpen(comm))
         comm.closePort();
-    comm.setCommPort(portNumber(c));
-    comm.setHandshaking(serial::kHandshakeNone);
     ui::setSettingsListsEnabled(c, false);
 
-    if (const int error = comm.openPort(); error != serial::err::kNone) {
-        prompter.serialError(window, ui::texts::serialErrorMessage(error));
+    const serial::SerialError error =
+        comm.open(portNumber(c), lineSettings(c, QSerialPort::NoFlowControl));
+    if (error != serial::SerialError::None) {
+        prompter.serialError(window, ui::texts::serialErrorMessage(serial::errorNumber(error)));
         ui::showClosedState(c);
         ui::hideCommandFrame(c);
         return;
     }
     ui::showOpenState(c);
+}
+
+QString Settings(const serial::SerialControl &comm)
+{
+    return comm.lineSettings().text();
+}
+
+int CommPort(const serial::SerialControl &comm)
+{
+    return comm.portNumber();
+}
+
+QSerialPort::FlowControl Handshaking(const serial::SerialControl &comm)
+{
+    return comm.lineSettings().flowControl;
+}
+
+bool PortOpen(const serial::SerialControl &comm)
+{
+    return comm.portOpen();
 }
 
 } // namespace Pro_Pub

@@ -2,9 +2,11 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Shared routines of the program: hex rendering and opening the port.
+// Shared routines of the program: hex rendering, opening the port, and the
+// serial control's properties under the names the window's algorithm uses.
 #pragma once
 
+#include <QSerialPort>
 #include <QString>
 #include <cstdint>
 
@@ -26,10 +28,18 @@ QString Dec_Hex(std::int32_t n);
 // Exactly two hex digits: the last two of "00" + Dec_Hex(n).
 QString Dec_Hex2(std::int32_t n);
 
-// Applies the line settings and port the lists show to the serial control and
-// opens it; on failure tells the operator why, in a box over window, and
+// Opens the port the lists show with the line settings they show, no
+// handshaking; on failure tells the operator why, in a box over window, and
 // shows the closed state again.
 void Comm_Open(const ui::PortControls &controls, serial::SerialControl &comm,
                ui::Prompter &prompter, QWidget *window);
+
+// The control's properties as the window's algorithm names them: the line
+// settings as text ("9600,n,8,1"), the port number, the handshaking, and
+// whether the port is open.
+QString Settings(const serial::SerialControl &comm);
+int CommPort(const serial::SerialControl &comm);
+QSerialPort::FlowControl Handshaking(const serial::SerialControl &comm);
+bool PortOpen(const serial::SerialControl &comm);
 
 } // namespace Pro_Pub

@@ -5,13 +5,24 @@
 #include "ui/texts.h"
 
 #include "serial/errornumbers.h"
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
 
 namespace ui::texts {
 
 QString serialErrorMessage(int errorNumber)
 {
-    return serial::errorMessage(errorNumber);
+    switch (static_cast<serial::SerialError>(errorNumber)) {
+    case serial::SerialError::InvalidPort:
+        return QStringLiteral("无效的串口号，请选择其它的端口号！");
+    case serial::SerialError::PortAlreadyOpen:
+        return QStringLiteral("   该端口已经被打开，请使用其它的端口号！   ");
+    case serial::SerialError::DeviceNotOpen:
+        return QStringLiteral("   设备没有打开    ！   ");
+    case serial::SerialError::PortLost:
+        return QStringLiteral("   串口连接已断开，端口已关闭，请检查设备后重新打开！   ");
+    default:
+        return QStringLiteral("其它错误。错误号:") + QString::number(errorNumber);
+    }
 }
 
 namespace {

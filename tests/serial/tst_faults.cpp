@@ -86,10 +86,11 @@ struct Received {
     QObject connection; // ends the connection with this object
     explicit Received(SerialControl &comm)
     {
-        QObject::connect(&comm, &SerialControl::onComm, &connection, [this, &comm] {
-            if (comm.commEvent() == kEvReceive)
-                bytes += comm.input();
-        });
+        QObject::connect(&comm, &SerialControl::commEvent, &connection,
+                         [this, &comm](CommEvent event) {
+                             if (event == kEvReceive)
+                                 bytes += comm.input();
+                         });
     }
 };
 
@@ -99,8 +100,8 @@ struct SentEvents {
     QObject connection; // ends the connection with this object
     explicit SentEvents(SerialControl &comm)
     {
-        QObject::connect(&comm, &SerialControl::onComm, &connection, [this, &comm] {
-            if (comm.commEvent() == kEvSend)
+        QObject::connect(&comm, &SerialControl::commEvent, &connection, [this](CommEvent event) {
+            if (event == kEvSend)
                 ++count;
         });
     }
@@ -180,16 +181,17 @@ void TestFaults::manyOpensLeaveNoDescriptorOrLock()
     auto comm = controlFor(pty.slavePath());
     // One round first, so whatever Qt sets up once for the first port is in
     // the count before.
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1), SerialError::None);
     comm->closePort();
     const QMap<int, QString> before = openDescriptors();
 
     for (int i = 0; i < 1000; ++i) {
         if (destroy)
             comm = controlFor(pty.slavePath());
-        const int opened = comm->openPort();
-        if (opened != err::kNone)
-            QFAIL(qPrintable(QStringLiteral("open %1 gave %2").arg(i + 1).arg(opened)));
+        const SerialError opened = comm->open(1);
+        if (opened != SerialError::None)
+            QFAIL(
+                qPrintable(QStringLiteral("open %1 gave %2").arg(i + 1).arg(errorNumber(opened))));
         if (destroy)
             comm.reset();
         else
@@ -207,7 +209,7 @@ void TestFaults::manyOpensLeaveNoDescriptorOrLock()
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(10000));
     auto other = controlFor(pty.slavePath());
-    QCOMPARE(other->openPort(), err::kNone);
+    QCOMPARE(other->open(1), SerialError::None);
     verifyLineWorks(*other, pty, 1);
 }
 
@@ -223,7 +225,7 @@ void TestFaults::secondInstanceIs8005AndFirstKeepsWorking()
     QFETCH(bool, otherProcess);
     testsupport::Pty pty;
     auto first = controlFor(pty.slavePath());
-    QCOMPARE(first->openPort(), err::kNone);
+    QCOMPARE(first->open(1), SerialError::None);
     const termios settings = pty.slaveSettings();
 
     if (otherProcess) {
@@ -234,7 +236,7 @@ void TestFaults::secondInstanceIs8005AndFirstKeepsWorking()
         QCOMPARE(holder.exitCode(), 1);
     } else {
         auto second = controlFor(pty.slavePath());
-        QCOMPARE(second->openPort(), err::kPortAlreadyOpen);
+        QCOMPARE(second->open(1), SerialError::PortAlreadyOpen);
         QVERIFY(!second->portOpen());
         QVERIFY(!second->output("x"));
     }
@@ -248,7 +250,7 @@ void TestFaults::secondInstanceIs8005AndFirstKeepsWorking()
     if (QTest::currentTestFailed())
         return;
     auto third = controlFor(pty.slavePath());
-    QCOMPARE(third->openPort(), err::kPortAlreadyOpen);
+    QCOMPARE(third->open(1), SerialError::PortAlreadyOpen);
     QProcess late;
     QVERIFY(startHolder(late, pty.slavePath()).startsWith("failed"));
     QVERIFY(late.waitForFinished(10000));
@@ -271,8 +273,7 @@ void TestFaults::hangUpInAFloodKeepsWhatCameInOrder()
     QFETCH(bool, lineFull);
     testsupport::Pty pty;
     auto comm = controlFor(pty.slavePath());
-    QVERIFY(comm->setSettings("115200,n,8,1"));
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1, *LineSettings::parse("115200,n,8,1")), SerialError::None);
     Received in(*comm);
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
 
@@ -332,8 +333,7 @@ void TestFaults::fullLineKeepsFramesQueued()
     QFETCH(FarEnd, then);
     testsupport::Pty pty;
     auto comm = controlFor(pty.slavePath());
-    QVERIFY(comm->setSettings("115200,n,8,1"));
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1, *LineSettings::parse("115200,n,8,1")), SerialError::None);
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
     QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
     SentEvents sent(*comm);
@@ -379,7 +379,7 @@ void TestFaults::fullLineKeepsFramesQueued()
     case FarEnd::PortReopened: {
         comm->closePort();
         const int handedOver = queued.count();
-        QCOMPARE(comm->openPort(), err::kNone);
+        QCOMPARE(comm->open(1), SerialError::None);
         const int firstAfter = frames;
         const QByteArray more = fill();
         QCOMPARE(more.size(), (frames - firstAfter) * frameSize);
@@ -430,7 +430,7 @@ void TestFaults::writeAfterTheFarEndVanishedLosesThePort()
     QFETCH(bool, noticedFirst);
     testsupport::Pty pty;
     auto comm = controlFor(pty.slavePath());
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1), SerialError::None);
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
     QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
     SentEvents sent(*comm);
@@ -460,14 +460,14 @@ void TestFaults::killedHolderLeavesAStaleLockThatIsIgnored()
     const QString lock = lockFileFor(pty.slavePath());
     QVERIFY2(!lock.isEmpty(), "the holder took no lock file");
     auto comm = controlFor(pty.slavePath());
-    QCOMPARE(comm->openPort(), err::kPortAlreadyOpen);
+    QCOMPARE(comm->open(1), SerialError::PortAlreadyOpen);
 
     holder.kill();
     QVERIFY(holder.waitForFinished(10000));
     QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
     QVERIFY2(QFile::exists(lock), "no stale lock: the killed holder's lock file is gone");
 
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1), SerialError::None);
     verifyLineWorks(*comm, pty, 4);
     if (QTest::currentTestFailed())
         return;

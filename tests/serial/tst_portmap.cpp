@@ -18,7 +18,7 @@
 
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
 #include "serial/serialcontrol.h"
 #include "support/pty.h"
 
@@ -202,8 +202,7 @@ void TestPortMap::proofDecidesASimulatorsLink()
     QCOMPARE(target.device, opens ? pty.slavePath() : QString());
     QCOMPARE(target.link, pty.slavePath());
     serial::SerialControl comm;
-    comm.setCommPort(9);
-    QCOMPARE(comm.openPort(), opens ? serial::err::kNone : serial::err::kInvalidPort);
+    QCOMPARE(comm.open(9), opens ? serial::SerialError::None : serial::SerialError::InvalidPort);
 }
 
 void TestPortMap::swappedLinkDirectoryCannotRedirectAnOpen()
@@ -232,17 +231,17 @@ void TestPortMap::swappedLinkDirectoryCannotRedirectAnOpen()
         }
     });
     serial::SerialControl comm;
-    comm.setCommPort(100);
     int opened = 0;
     int refused = 0;
     for (int i = 0; i < 3000; ++i) {
-        const int result = comm.openPort();
-        if (result == serial::err::kNone) {
+        const serial::SerialError result = comm.open(100);
+        if (result == serial::SerialError::None) {
             ++opened;
             comm.output("x");
             comm.closePort();
         } else {
-            QCOMPARE(result, serial::err::kInvalidPort); // the untrusted one: COM100 has no default
+            QCOMPARE(result,
+                     serial::SerialError::InvalidPort); // the untrusted one: COM100 has no default
             ++refused;
         }
     }

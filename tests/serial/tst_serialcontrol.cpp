@@ -41,6 +41,8 @@ private slots:
     void hangUpLosesThePortOnceAndGoesQuiet();
     void vanishedNodeLosesThePortOnce();
     void closeReleasesTheLock();
+    void nodeSwappedAfterTheCheckIsRefused_data();
+    void nodeSwappedAfterTheCheckIsRefused();
 };
 
 void TestSerialControl::settingsReachTheLine_data()
@@ -58,9 +60,9 @@ void TestSerialControl::settingsReachTheLine()
     QFETCH(int, speed);
     testsupport::Pty pty;
     auto comm = controlFor(pty.slavePath());
-    QVERIFY(comm->setSettings(settings));
-    comm->setHandshaking(kHandshakeNone);
-    QCOMPARE(comm->openPort(), err::kNone);
+    const auto parsed = LineSettings::parse(settings);
+    QVERIFY(parsed);
+    QCOMPARE(comm->open(1, *parsed), SerialError::None);
     QVERIFY(comm->portOpen());
 
     const termios t = pty.slaveSettings();
@@ -78,13 +80,15 @@ void TestSerialControl::settingsReachTheLine()
 
 void TestSerialControl::unreadableSettingsAreRefused()
 {
+    QVERIFY(!LineSettings::parse("9600,x,8,1"));
+    QVERIFY(!LineSettings::parse("9600 ,n,8,1"));
+    QVERIFY(!LineSettings::parse("9600,n,8"));
+    // What a control opens with when told nothing.
     SerialControl comm;
-    QVERIFY(!comm.setSettings("9600,x,8,1"));
-    QVERIFY(!comm.setSettings("9600 ,n,8,1"));
-    QVERIFY(!comm.setSettings("9600,n,8"));
-    QCOMPARE(comm.settings(), QString("9600,n,8,1"));
-    QVERIFY(comm.setSettings("57600,e,7,2"));
-    QCOMPARE(comm.settings(), QString("57600,e,7,2"));
+    QCOMPARE(comm.lineSettings().text(), QString("9600,n,8,1"));
+    const auto parsed = LineSettings::parse("57600,e,7,2");
+    QVERIFY(parsed);
+    QCOMPARE(parsed->text(), QString("57600,e,7,2"));
 }
 
 void TestSerialControl::settingsAsParsedAndOpened_data()
@@ -124,9 +128,8 @@ void TestSerialControl::settingsAsParsedAndOpened()
 
     testsupport::Pty pty;
     auto comm = controlFor(pty.slavePath());
-    QVERIFY(comm->setSettings(settings));
-    QCOMPARE(comm->openPort(), err::kNone);
-    const LineSettings applied = comm->portSettings();
+    QCOMPARE(comm->open(1, *parsed), SerialError::None);
+    const LineSettings applied = comm->lineSettings();
     QCOMPARE(applied.baudRate, baud);
     QCOMPARE(int(applied.parity), parity);
     QCOMPARE(int(applied.dataBits), dataBits);
@@ -137,15 +140,16 @@ void TestSerialControl::openFailures_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("error");
-    QTest::newRow("no device at all") << "" << err::kInvalidPort;
-    QTest::newRow("missing node") << "/dev/alarm-tester-no-such-tty" << err::kInvalidPort;
-    QTest::newRow("character device, not a tty") << "/dev/null" << err::kDeviceNotOpen;
-    QTest::newRow("directory") << "/dev" << err::kDeviceNotOpen;
+    QTest::newRow("no device at all") << "" << int(SerialError::InvalidPort);
+    QTest::newRow("missing node") << "/dev/alarm-tester-no-such-tty"
+                                  << int(SerialError::InvalidPort);
+    QTest::newRow("character device, not a tty") << "/dev/null" << int(SerialError::DeviceNotOpen);
+    QTest::newRow("directory") << "/dev" << int(SerialError::DeviceNotOpen);
     // Terminals, but not a line of their own: opening /dev/ptmx would make a
     // new pseudo-terminal and call it the port.
-    QTest::newRow("controlling terminal") << "/dev/tty" << err::kDeviceNotOpen;
-    QTest::newRow("pseudo-terminal multiplexer") << "/dev/ptmx" << err::kDeviceNotOpen;
-    QTest::newRow("console") << "/dev/console" << err::kDeviceNotOpen;
+    QTest::newRow("controlling terminal") << "/dev/tty" << int(SerialError::DeviceNotOpen);
+    QTest::newRow("pseudo-terminal multiplexer") << "/dev/ptmx" << int(SerialError::DeviceNotOpen);
+    QTest::newRow("console") << "/dev/console" << int(SerialError::DeviceNotOpen);
 }
 
 void TestSerialControl::openFailures()
@@ -153,7 +157,7 @@ void TestSerialControl::openFailures()
     QFETCH(QString, device);
     QFETCH(int, error);
     auto comm = controlFor(device);
-    QCOMPARE(comm->openPort(), error);
+    QCOMPARE(errorNumber(comm->open(1)), error);
     QVERIFY(!comm->portOpen());
 }
 
@@ -167,8 +171,7 @@ void TestSerialControl::nonTerminalIsNeverOpened()
     QVERIFY(watch >= 0);
     QVERIFY(::inotify_add_watch(watch, "/dev/full", IN_OPEN) >= 0);
     SerialControl comm;
-    comm.setCommPort(100);
-    QCOMPARE(comm.openPort(), err::kDeviceNotOpen);
+    QCOMPARE(comm.open(100), SerialError::DeviceNotOpen);
     char events[4096];
     QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
     ::close(watch);
@@ -179,11 +182,11 @@ void TestSerialControl::portHeldElsewhereIs8005()
     testsupport::Pty pty;
     auto first = controlFor(pty.slavePath());
     auto second = controlFor(pty.slavePath());
-    QCOMPARE(first->openPort(), err::kNone);
-    QCOMPARE(second->openPort(), err::kPortAlreadyOpen);
+    QCOMPARE(first->open(1), SerialError::None);
+    QCOMPARE(second->open(1), SerialError::PortAlreadyOpen);
     QVERIFY(!second->portOpen());
     // Opening what this control already holds is the same refusal.
-    QCOMPARE(first->openPort(), err::kPortAlreadyOpen);
+    QCOMPARE(first->open(1), SerialError::PortAlreadyOpen);
     QVERIFY(first->portOpen());
 }
 
@@ -196,12 +199,12 @@ void TestSerialControl::portHeldByAnotherProcessIs8005()
     QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("open"));
 
     auto comm = controlFor(pty.slavePath());
-    QCOMPARE(comm->openPort(), err::kPortAlreadyOpen);
+    QCOMPARE(comm->open(1), SerialError::PortAlreadyOpen);
     QVERIFY(!comm->portOpen());
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1), SerialError::None);
 }
 
 void TestSerialControl::errorNumbers_data()
@@ -212,18 +215,21 @@ void TestSerialControl::errorNumbers_data()
     QTest::addColumn<int>("qtError");
     QTest::addColumn<int>("number");
     const int none = QSerialPort::NoError;
-    QTest::newRow("missing") << false << false << false << none << err::kInvalidPort;
-    QTest::newRow("not a device") << true << false << true << none << err::kDeviceNotOpen;
+    QTest::newRow("missing") << false << false << false << none << int(SerialError::InvalidPort);
+    QTest::newRow("not a device") << true << false << true << none
+                                  << int(SerialError::DeviceNotOpen);
     QTest::newRow("permission denied on the node")
-        << true << true << false << int(QSerialPort::PermissionError) << err::kPermissionDenied;
+        << true << true << false << int(QSerialPort::PermissionError)
+        << int(SerialError::PermissionDenied);
     QTest::newRow("lock refused") << true << true << true << int(QSerialPort::PermissionError)
-                                  << err::kPortAlreadyOpen;
+                                  << int(SerialError::PortAlreadyOpen);
     QTest::newRow("vanished meanwhile")
-        << true << true << true << int(QSerialPort::DeviceNotFoundError) << err::kInvalidPort;
+        << true << true << true << int(QSerialPort::DeviceNotFoundError)
+        << int(SerialError::InvalidPort);
     QTest::newRow("settings rejected")
         << true << true << true << int(QSerialPort::UnsupportedOperationError)
-        << err::kDeviceNotOpen;
-    QTest::newRow("usable") << true << true << true << none << err::kNone;
+        << int(SerialError::DeviceNotOpen);
+    QTest::newRow("usable") << true << true << true << none << int(SerialError::None);
 }
 
 void TestSerialControl::errorNumbers()
@@ -237,7 +243,7 @@ void TestSerialControl::errorNumbers()
     probe.exists = exists;
     probe.isCharDevice = charDevice;
     probe.readWriteAllowed = allowed;
-    QCOMPARE(openErrorNumber(probe, QSerialPort::SerialPortError(qtError)), number);
+    QCOMPARE(errorNumber(openError(probe, QSerialPort::SerialPortError(qtError))), number);
 }
 
 void TestSerialControl::outputIsOneExactWrite()
@@ -245,7 +251,7 @@ void TestSerialControl::outputIsOneExactWrite()
     testsupport::Pty pty;
     auto comm = controlFor(pty.slavePath());
     QVERIFY(!comm->output("x")); // closed: nothing goes anywhere
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1), SerialError::None);
     QSignalSpy queued(comm.get(), &SerialControl::outputQueued);
     const QByteArray frame = QByteArray::fromHex("A00AAA0A");
     QVERIFY(comm->output(frame));
@@ -257,9 +263,9 @@ void TestSerialControl::hangUpLosesThePortOnceAndGoesQuiet()
 {
     testsupport::Pty pty;
     auto comm = controlFor(pty.slavePath());
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1), SerialError::None);
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
-    QSignalSpy events(comm.get(), &SerialControl::onComm);
+    QSignalSpy events(comm.get(), &SerialControl::commEvent);
 
     const double before = testsupport::cpuSeconds();
     pty.hangUp();
@@ -284,7 +290,7 @@ void TestSerialControl::vanishedNodeLosesThePortOnce()
     const QString link = dir.filePath(QStringLiteral("ttyLink"));
     QVERIFY(QFile::link(pty.slavePath(), link));
     auto comm = controlFor(link);
-    QCOMPARE(comm->openPort(), err::kNone);
+    QCOMPARE(comm->open(1), SerialError::None);
     QCOMPARE(comm->deviceName(), pty.slavePath()); // the node, links followed
     QSignalSpy lost(comm.get(), &SerialControl::portLost);
     testsupport::spin(700);
@@ -302,11 +308,48 @@ void TestSerialControl::closeReleasesTheLock()
     testsupport::Pty pty;
     auto first = controlFor(pty.slavePath());
     auto second = controlFor(pty.slavePath());
-    QCOMPARE(first->openPort(), err::kNone);
+    QCOMPARE(first->open(1), SerialError::None);
     first->closePort();
-    QCOMPARE(second->openPort(), err::kNone);
+    QCOMPARE(second->open(1), SerialError::None);
     second.reset(); // destruction closes too
-    QCOMPARE(first->openPort(), err::kNone);
+    QCOMPARE(first->open(1), SerialError::None);
+}
+
+void TestSerialControl::nodeSwappedAfterTheCheckIsRefused_data()
+{
+    QTest::addColumn<bool>("swapped");
+    QTest::addColumn<int>("error");
+    QTest::newRow("the node checked") << false << int(SerialError::None);
+    QTest::newRow("another line swapped in") << true << int(SerialError::InvalidPort);
+}
+
+void TestSerialControl::nodeSwappedAfterTheCheckIsRefused()
+{
+    // The open must reach the node the probe checked. Here a second pty takes
+    // the probed node's place between the two: it is a usable line, so only
+    // the comparison with what was probed can refuse it.
+    QFETCH(bool, swapped);
+    QFETCH(int, error);
+    testsupport::Pty checked;
+    testsupport::Pty planted;
+    auto comm = controlFor(checked.slavePath());
+    QString handed;
+    comm->setNodeSwap([&](const QString &probed) {
+        handed = probed;
+        return swapped ? planted.slavePath() : probed;
+    });
+    QCOMPARE(errorNumber(comm->open(1)), error);
+    QCOMPARE(handed, checked.slavePath());
+    QCOMPARE(comm->portOpen(), !swapped);
+    QCOMPARE(comm->deviceName(), swapped ? QString() : checked.slavePath());
+    // Whatever is written reaches the node checked, or nothing at all.
+    QCOMPARE(comm->output("A0"), !swapped);
+    QCOMPARE(planted.readUntilQuiet(100), QByteArray());
+    QCOMPARE(checked.readUntilQuiet(100), swapped ? QByteArray() : QByteArray("A0"));
+    // The refused node is let go: another control opens it.
+    comm->closePort();
+    auto other = controlFor(planted.slavePath());
+    QCOMPARE(other->open(1), SerialError::None);
 }
 
 QTEST_GUILESS_MAIN(TestSerialControl)

@@ -214,7 +214,9 @@ void TestSimWindow::hangUpClosesThePortWithOneBox()
     QVERIFY(s.sim.out.contains("挂断"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!s.window->MSComm1().portOpen(), kWaitMs);
-    QCOMPARE(s.log.errors, QStringList{ui::texts::serialErrorMessage(serial::err::kPortLost)});
+    QCOMPARE(s.log.errors,
+             QStringList{ui::texts::serialErrorMessage(
+                 serial::errorNumber(serial::SerialError::PortLost))});
     QVERIFY(s.c().Com_Open->isEnabled());
     QVERIFY(!s.c().Com_Close->isEnabled());
     QVERIFY(s.c().Frm_Cmd_02->isHidden());
@@ -310,8 +312,7 @@ void TestSimWindow::killedSimulatorsLinkOpensNothing()
             other = others.back().get();
     }
     serial::SerialControl comm;
-    comm.setCommPort(9);
-    QCOMPARE(comm.openPort(), serial::err::kInvalidPort);
+    QCOMPARE(comm.open(9), serial::SerialError::InvalidPort);
     QVERIFY(!comm.output("A00AAA0A"));
     if (other) // else another process has it, which is the same case
         QCOMPARE(other->readUntilQuiet(100), QByteArray());
@@ -320,7 +321,7 @@ void TestSimWindow::killedSimulatorsLinkOpensNothing()
     Sim next;
     QVERIFY(next.start({"--com", "9"}));
     QVERIFY(next.waitFor("stale")); // the line after the first
-    QCOMPARE(comm.openPort(), serial::err::kNone);
+    QCOMPARE(comm.open(9), serial::SerialError::None);
     QVERIFY(QFile::symLinkTarget(com9) != target || !other);
 }
 

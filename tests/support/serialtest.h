@@ -31,7 +31,7 @@ inline void verifyLostOnceThenQuiet(const QSignalSpy &lost, const serial::Serial
                                     int waitMs, int quietMs)
 {
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, waitMs);
-    QCOMPARE(lost.at(0).at(0).toInt(), serial::err::kPortLost);
+    QCOMPARE(lost.at(0).at(0).value<serial::SerialError>(), serial::SerialError::PortLost);
     QVERIFY(!comm.portOpen());
     spin(quietMs);
     QCOMPARE(lost.count(), 1);

@@ -349,7 +349,8 @@ void TestCommandsOnLine::loneByteBeforeCommandLeadsTheReply()
     QVERIFY(f.open());
     QList<int> events;
     serial::SerialControl &comm = f.window->MSComm1();
-    connect(&comm, &serial::SerialControl::onComm, &comm, [&] { events << comm.commEvent(); });
+    connect(&comm, &serial::SerialControl::commEvent, &comm,
+            [&](serial::CommEvent event) { events << event; });
 
     f.pty.write(QByteArray::fromHex("AA"));
     QTRY_COMPARE(comm.inBufferCount(), qint64(1));

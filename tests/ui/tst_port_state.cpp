@@ -16,7 +16,8 @@
 #include <unistd.h>
 
 #include "serial/errornumbers.h"
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
+#include "ui/pro_pub.h"
 #include "ui/texts.h"
 #include "windowfixture.h"
 
@@ -116,9 +117,9 @@ void TestPortState::openAppliesTheChosenSettings()
     f.c().Combo_BTL->setCurrentText(baud);
     QVERIFY(f.open());
     serial::SerialControl &comm = f.window->MSComm1();
-    QCOMPARE(comm.settings(), settings);
-    QCOMPARE(comm.commPort(), port);
-    QCOMPARE(comm.handshaking(), int(serial::kHandshakeNone));
+    QCOMPARE(Pro_Pub::Settings(comm), settings);
+    QCOMPARE(Pro_Pub::CommPort(comm), port);
+    QCOMPARE(Pro_Pub::Handshaking(comm), QSerialPort::NoFlowControl);
     QCOMPARE(comm.deviceName(), f.pty.slavePath());
     const termios t = f.pty.slaveSettings();
     QCOMPARE(int(cfgetospeed(&t)), speed);
@@ -219,7 +220,8 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
     const double before = testsupport::cpuSeconds();
     f.pty.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 1000);
-    QCOMPARE(f.log.errors.at(0), ui::texts::serialErrorMessage(serial::err::kPortLost));
+    QCOMPARE(f.log.errors.at(0),
+             ui::texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost)));
     QVERIFY(closedWhenShown);
     verifyClosed(*f.window);
 
@@ -238,7 +240,7 @@ void TestPortState::titleBarCloseReleasesThePort()
     QVERIFY(!f.window->MSComm1().portOpen());
     serial::SerialControl other;
     other.setResolver([&](int) { return f.pty.slavePath(); });
-    QCOMPARE(other.openPort(), serial::err::kNone);
+    QCOMPARE(other.open(1), serial::SerialError::None);
 }
 
 void TestPortState::exitClosesThePortFirst_data()

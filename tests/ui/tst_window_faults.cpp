@@ -27,7 +27,9 @@ using testsupport::randomBytes;
 // command frame hidden, the lists and 打开 usable again.
 void verifyLost(WindowFixture &f)
 {
-    QCOMPARE(f.log.errors, QStringList{ui::texts::serialErrorMessage(serial::err::kPortLost)});
+    QCOMPARE(f.log.errors,
+             QStringList{ui::texts::serialErrorMessage(
+                 serial::errorNumber(serial::SerialError::PortLost))});
     QVERIFY(!f.window->MSComm1().portOpen());
     QVERIFY(!f.c().Frm_Cmd_02->isVisible());
     QVERIFY(f.c().Com_Open->isEnabled());

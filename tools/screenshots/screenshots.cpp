@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     // Held by someone else.
     serial::SerialControl other;
     other.setResolver([&](int) { return pty.slavePath(); });
-    if (other.openPort() == 0) {
+    if (other.open(1) == serial::SerialError::None) {
         g_nextName = QStringLiteral("error-8005");
         c.Com_Open->click();
         other.closePort();

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/portstate.h"
+#include "ui/portcontrols.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "serial/portstate.h"
+#include "serial/devicestate.h"
 
 namespace serial {
 

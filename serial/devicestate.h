@@ -9,7 +9,7 @@
 #include <QSerialPortInfo>
 #include <QString>
 
-#include "serial/errornumbers.h"
+#include "serial/devicenode.h"
 #include "serial/portmap.h"
 
 namespace serial {
