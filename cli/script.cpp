@@ -153,8 +153,9 @@ Message badArgument(const CommandInfo &info, const QString &argument, int line)
     const QString name = QLatin1String(info.name);
     switch (info.argument) {
     case Argument::Mode:
-        return usage(QStringLiteral("mode takes one of %1, not '%2'").arg(modesText(), word),
-                     QStringLiteral("mode 须为 %1 之一，而不是 '%2'").arg(modesText(), word), line);
+        return usage(QStringLiteral("%1 takes one of %2, not '%3'").arg(name, modesText(), word),
+                     QStringLiteral("%1 须为 %2 之一，而不是 '%3'").arg(name, modesText(), word),
+                     line);
     case Argument::Address:
         return usage(QStringLiteral("%1 takes an address from %2 to %3, not '%4'")
                          .arg(name)
