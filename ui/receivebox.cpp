@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // The receive box's text, caret, selection, clipboard and painting; its input is in
-// receiveboxinput.cpp. Over 400 lines: the parts left share the widget's state and margins.
+// receiveboxinput.cpp.
 #include "ui/receivebox.h"
 
 #include "ui/receiveboxaccessible.h"
