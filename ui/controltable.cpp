@@ -9,7 +9,7 @@
 namespace ui {
 namespace {
 
-// Over 50 lines: one row for each of the window's controls.
+// One row for each of the window's controls.
 std::vector<ControlRow> buildTable()
 {
     using K = Kind;
