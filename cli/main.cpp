@@ -18,6 +18,7 @@
 #include "cli/report.h"
 #include "cli/runner.h"
 #include "cli/script.h"
+#include "commandline/commandline.h"
 
 namespace {
 // One of the standard streams, remembering the first write that failed.
@@ -168,7 +169,7 @@ int main(int argc, char *argv[])
     const bool errClosed = reopenIfClosed(STDERR_FILENO);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("alarm-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ALARM_VERSION));
+    QCoreApplication::setApplicationVersion(commandline::version());
     Stream out(stdout, outClosed);
     Stream err(stderr, errClosed);
 

@@ -4,11 +4,16 @@
 
 #include "cli/script.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+
+#include "commandline/commandline.h"
 
 #include "protocol/crc16.h"
 #include "protocol/hex.h"
@@ -134,16 +139,18 @@ std::optional<Message> takeCommand(const QStringList &words, qsizetype &at, int 
     return std::nullopt;
 }
 
-std::optional<Message> attachExpectation(std::vector<CommandText> &commands, const QString &text,
-                                         int line)
+// An expectation for the last of the first count commands.
+std::optional<Message> attachExpectation(std::vector<CommandText> &commands, std::size_t count,
+                                         const QString &text, int line)
 {
-    if (commands.empty())
+    if (count == 0)
         return usage(QStringLiteral("expect follows the command whose reply it checks"),
                      QStringLiteral("expect 须跟在它所检查的命令之后"), line);
-    if (commands.back().expect)
+    CommandText &command = commands[count - 1];
+    if (command.expect)
         return usage(QStringLiteral("one expectation per command"),
                      QStringLiteral("每条命令只能有一个 expect"), line);
-    commands.back().expect = text;
+    command.expect = text;
     return std::nullopt;
 }
 
@@ -205,8 +212,8 @@ protocol::IdDigits idDigits(std::uint64_t id)
     return digits;
 }
 
-// Options of the command line; those with a value take it as the next
-// argument or after "=".
+// The options, read by QCommandLineParser; those with a value take it as
+// the next argument or after "=". Their help comes from the same rows.
 enum class Opt {
     Com,
     Device,
@@ -214,39 +221,86 @@ enum class Opt {
     Address,
     Wait,
     Gap,
-    Quiet,
-    Json,
-    DryRun,
-    Script,
     Expect,
+    Script,
     Bauds,
     Addresses,
     All,
+    Json,
+    Quiet,
+    DryRun,
     Help,
     Version
 };
 struct OptionInfo {
-    const char *name;
     Opt opt;
-    bool takesValue;
+    QCommandLineOption option;
 };
-constexpr OptionInfo kOptions[] = {
-    {"--com", Opt::Com, true},       {"--device", Opt::Device, true},
-    {"--baud", Opt::Baud, true},     {"--address", Opt::Address, true},
-    {"--wait", Opt::Wait, true},     {"--gap", Opt::Gap, true},
-    {"--quiet", Opt::Quiet, false},  {"-q", Opt::Quiet, false},
-    {"--json", Opt::Json, false},    {"--dry-run", Opt::DryRun, false},
-    {"--script", Opt::Script, true}, {"--expect", Opt::Expect, true},
-    {"--bauds", Opt::Bauds, true},   {"--addresses", Opt::Addresses, true},
-    {"--all", Opt::All, false},      {"--help", Opt::Help, false},
-    {"-h", Opt::Help, false},        {"--version", Opt::Version, false},
-    {"-v", Opt::Version, false},     {"-V", Opt::Version, false},
-};
-
-const OptionInfo *findOption(const QString &name)
+const std::vector<OptionInfo> &optionTable()
 {
-    for (const OptionInfo &o : kOptions) {
-        if (name == QLatin1String(o.name))
+    const auto row = [](Opt opt, const QStringList &names, const QString &valueName,
+                        const QString &description) {
+        return OptionInfo{opt, QCommandLineOption(names, description, valueName)};
+    };
+    static const std::vector<OptionInfo> table = {
+        row(Opt::Com, {QStringLiteral("com")}, QStringLiteral("N"),
+            QStringLiteral("port COMn, mapped as the window maps it (1 to %1, default 1)")
+                .arg(kLastPort)),
+        row(Opt::Device, {QStringLiteral("device")}, QStringLiteral("PATH"),
+            QStringLiteral("open this device instead of a COMn")),
+        row(Opt::Baud, {QStringLiteral("baud")}, QStringLiteral("RATE"),
+            QStringLiteral("line rate, 8N1, no flow control (default 9600; one of %1)")
+                .arg(ratesText())),
+        row(Opt::Address, {QStringLiteral("address")}, QStringLiteral("A"),
+            QStringLiteral("address of the frames until an 'address' directive (%1 to %2, "
+                           "default 1)")
+                .arg(kFirstAddress)
+                .arg(kLastAddress)),
+        row(Opt::Wait, {QStringLiteral("wait")}, QStringLiteral("MS"),
+            QStringLiteral("how long to wait for a reply once the frame has left (default 300)")),
+        row(Opt::Gap, {QStringLiteral("gap")}, QStringLiteral("MS"),
+            QStringLiteral("silence that ends a reply that is not yet a whole frame (default by "
+                           "rate: 3.5 characters, 1.75 ms above 19200, plus 16 ms for a USB "
+                           "adapter's latency: 46 ms at 1200, 20 ms at 9600, 18 ms at 19200 "
+                           "and above)")),
+        row(Opt::Expect, {QStringLiteral("expect")}, QStringLiteral("WHAT"),
+            QStringLiteral("what the command before it must get back: 'reply' (any, the "
+                           "default), 'valid' (a whole frame: its first byte the frame's, its "
+                           "CRC-16/MODBUS last), 'echo' (the frame sent), 'none' (no reply) or "
+                           "hex digit pairs (exactly those bytes)")),
+        row(Opt::Script, {QStringLiteral("script")}, QStringLiteral("FILE"),
+            QStringLiteral("run the commands in FILE, one per line ('-': standard input); '#' "
+                           "starts a comment, a line 'expect WHAT' checks the command above; "
+                           "lines of at most %1 bytes")
+                .arg(kLongestLine)),
+        row(Opt::Bauds, {QStringLiteral("bauds")}, QStringLiteral("LIST"),
+            QStringLiteral("scan only these rates (comma-separated)")),
+        row(Opt::Addresses, {QStringLiteral("addresses")}, QStringLiteral("FROM-TO"),
+            QStringLiteral("scan only these addresses (default %1-%2)")
+                .arg(kFirstAddress)
+                .arg(kLastAddress)),
+        row(Opt::All, {QStringLiteral("all")}, {},
+            QStringLiteral("scan on after the first unit found")),
+        row(Opt::Json, {QStringLiteral("json")}, {},
+            QStringLiteral("print JSON Lines: one JSON object per line, for each command, each "
+                           "error and each scan hit, errors with an 'error' member")),
+        row(Opt::Quiet, {QStringLiteral("q"), QStringLiteral("quiet")}, {},
+            QStringLiteral("print only failures")),
+        row(Opt::DryRun, {QStringLiteral("dry-run")}, {},
+            QStringLiteral("print the frames; open no port")),
+        {Opt::Help, commandline::helpOption()},
+        {Opt::Version, commandline::versionOption({QStringLiteral("V")})},
+    };
+    return table;
+}
+
+// An option as written, "--com" or "-q", from the table.
+const OptionInfo *findOption(const QString &written)
+{
+    for (const OptionInfo &o : optionTable()) {
+        const QStringList names = o.option.names();
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const QString &name) { return commandline::spelled(name) == written; }))
             return &o;
     }
     return nullptr;
@@ -298,10 +352,18 @@ std::optional<Message> applyAddresses(const QString &value, Options &options)
     return std::nullopt;
 }
 
-std::optional<Message> applyOption(const OptionInfo &info, const QString &value, Options &options,
+// An option where it stands: the commands before it are the first
+// commandsBefore.
+struct Given {
+    const OptionInfo *info;
+    std::size_t commandsBefore;
+};
+
+std::optional<Message> applyOption(const Given &given, const QString &value, Options &options,
                                    std::vector<CommandText> &commands)
 {
-    const QString name = QLatin1String(info.name);
+    const OptionInfo &info = *given.info;
+    const QString name = commandline::spelled(info.option.names().constLast());
     switch (info.opt) {
     case Opt::Com:
         return applyNumber(name, value, 1, kLastPort, QStringLiteral("a port number"),
@@ -336,7 +398,7 @@ std::optional<Message> applyOption(const OptionInfo &info, const QString &value,
         options.script = value;
         return std::nullopt;
     case Opt::Expect:
-        return attachExpectation(commands, value, 0);
+        return attachExpectation(commands, given.commandsBefore, value, 0);
     case Opt::Bauds:
         return applyRates(value, options);
     case Opt::Addresses:
@@ -363,42 +425,41 @@ std::optional<Message> applyOption(const OptionInfo &info, const QString &value,
     return std::nullopt;
 }
 
-struct Given {
+// Takes an option and its value from arguments[at...] as they are written,
+// moving at past them, into what QCommandLineParser is given.
+std::optional<Message> takeOption(const QStringList &arguments, qsizetype &at,
+                                  QStringList &forParser, const OptionInfo *&found)
+{
+    const QString &argument = arguments[at++];
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    const QString name = equals < 0 ? argument : argument.left(equals);
+    found = findOption(name);
+    if (!found)
+        return usage(QStringLiteral("unknown option '%1'").arg(quoted(name)),
+                     QStringLiteral("未知选项 '%1'").arg(quoted(name)));
+    const bool takesValue = !found->option.valueName().isEmpty();
+    if (!takesValue && equals >= 0)
+        return usage(QStringLiteral("%1 takes no value").arg(name),
+                     QStringLiteral("%1 不带取值").arg(name));
+    if (takesValue && equals < 0 && at >= arguments.size())
+        return usage(QStringLiteral("%1 needs a value").arg(name),
+                     QStringLiteral("%1 缺少取值").arg(name));
+    forParser << argument;
+    if (takesValue && equals < 0)
+        forParser << arguments[at++];
+    return std::nullopt;
+}
+
+// Which of the options that go together, or not at all, were given.
+struct Combination {
     bool port = false;
     bool device = false;
     bool scanOption = false;
 };
 
-std::optional<Message> takeOption(const QStringList &arguments, qsizetype &at, Options &options,
-                                  std::vector<CommandText> &commands, Given &given)
-{
-    const QString &argument = arguments[at++];
-    const qsizetype equals = argument.indexOf(QLatin1Char('='));
-    const QString name = equals < 0 ? argument : argument.left(equals);
-    const OptionInfo *info = findOption(name);
-    if (!info)
-        return usage(QStringLiteral("unknown option '%1'").arg(quoted(name)),
-                     QStringLiteral("未知选项 '%1'").arg(quoted(name)));
-    if (!info->takesValue && equals >= 0)
-        return usage(QStringLiteral("%1 takes no value").arg(name),
-                     QStringLiteral("%1 不带取值").arg(name));
-    QString value;
-    if (info->takesValue) {
-        if (equals < 0 && at >= arguments.size())
-            return usage(QStringLiteral("%1 needs a value").arg(name),
-                         QStringLiteral("%1 缺少取值").arg(name));
-        value = equals < 0 ? arguments[at++] : argument.mid(equals + 1);
-    }
-    given.port = given.port || info->opt == Opt::Com;
-    given.device = given.device || info->opt == Opt::Device;
-    given.scanOption = given.scanOption || info->opt == Opt::Bauds || info->opt == Opt::Addresses
-        || info->opt == Opt::All;
-    return applyOption(*info, value, options, commands);
-}
-
 std::optional<Message> checkCombination(const Options &options,
                                         const std::vector<CommandText> &commands,
-                                        const Given &given)
+                                        const Combination &given)
 {
     if (given.port && given.device)
         return usage(QStringLiteral("give --com or --device, not both"),
@@ -802,10 +863,17 @@ std::optional<Message> readScript(QIODevice &in, Planner &planner)
 std::optional<Message> parseArguments(const QStringList &arguments, Options &options,
                                       std::vector<CommandText> &commands)
 {
-    Given given;
+    // Commands and options mix: a command's words, and the --expect after
+    // it, belong where they stand, and "--" ends the options. This pass sorts
+    // the arguments, in order, into commands and the options it hands to
+    // QCommandLineParser; it stops at the first fault in the words, which
+    // is reported unless an option's value before it is at fault.
+    std::vector<Given> given;
+    QStringList forParser{QStringLiteral("alarm-cli")};
+    std::optional<Message> fault;
     bool optionsEnded = false;
     qsizetype at = 0;
-    while (at < arguments.size()) {
+    while (at < arguments.size() && !fault) {
         const QString &argument = arguments[at];
         if (!optionsEnded && argument == QLatin1String("--")) {
             optionsEnded = true;
@@ -819,31 +887,69 @@ std::optional<Message> parseArguments(const QStringList &arguments, Options &opt
             ++at;
             continue;
         }
+        if (isOption) {
+            const OptionInfo *info = nullptr;
+            fault = takeOption(arguments, at, forParser, info);
+            if (!fault)
+                given.push_back({info, commands.size()});
+            continue;
+        }
         CommandText command;
-        auto error = isOption ? takeOption(arguments, at, options, commands, given)
-                              : takeCommand(arguments, at, 0, command);
-        if (error)
-            return error;
-        if (!isOption)
+        fault = takeCommand(arguments, at, 0, command);
+        if (!fault)
             commands.push_back(command);
     }
+
+    QCommandLineParser parser;
+    for (const OptionInfo &info : optionTable())
+        parser.addOption(info.option);
+    if (!parser.parse(forParser))
+        return usage(parser.errorText(), parser.errorText());
+    // Each option's values in the order given, the last one holding.
+    std::map<Opt, qsizetype> taken;
+    Combination combination;
+    for (const Given &g : given) {
+        const QStringList values = parser.values(g.info->option);
+        const QString value = values.value(taken[g.info->opt]++);
+        if (auto error = applyOption(g, value, options, commands))
+            return error;
+        combination.port = combination.port || g.info->opt == Opt::Com;
+        combination.device = combination.device || g.info->opt == Opt::Device;
+        combination.scanOption = combination.scanOption || g.info->opt == Opt::Bauds
+            || g.info->opt == Opt::Addresses || g.info->opt == Opt::All;
+    }
+    if (fault)
+        return fault;
     if (options.help || options.version)
         return std::nullopt;
-    return checkCombination(options, commands, given);
+    return checkCombination(options, commands, combination);
 }
 
 QString helpText()
 {
-    QString text = QStringLiteral(
-        "Usage: alarm-cli [OPTION]... COMMAND [ARG] [--expect WHAT] [COMMAND...]\n"
-        "       alarm-cli [OPTION]... --script FILE\n"
-        "       alarm-cli [--bauds LIST] [--addresses FROM-TO] [--all] [OPTION]... scan\n"
-        "Sends the alarm tester's command frames from the command line or a script,\n"
-        "one after another on one open port, and prints each frame sent with the\n"
-        "reply that came back, in hex as the window shows them. A command counts as\n"
-        "sent once all its bytes have left for the line; each must get a reply\n"
-        "unless its expectation says none.\n\n"
-        "Commands (in brackets, the window's button that sends the same frame):\n");
+    QCommandLineParser parser;
+    for (const OptionInfo &info : optionTable())
+        parser.addOption(info.option);
+    const QString program = QCoreApplication::arguments().value(0, QStringLiteral("alarm-cli"));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "   or: %1 [options] --script FILE\n"
+            "   or: %1 [--bauds LIST] [--addresses FROM-TO] [--all] [options] scan\n"
+            "Sends the alarm tester's command frames from the command line or a script,\n"
+            "one after another on one open port, and prints each frame sent with the\n"
+            "reply that came back, in hex as the window shows them. A command counts as\n"
+            "sent once all its bytes have left for the line; each must get a reply\n"
+            "unless its expectation says none.")
+            .arg(program));
+    parser.addPositionalArgument(QStringLiteral("--"),
+                                 QStringLiteral("the arguments after it are commands"),
+                                 QStringLiteral("[--]"));
+    parser.addPositionalArgument(QStringLiteral("COMMAND"),
+                                 QStringLiteral("a command or a directive, below"),
+                                 QStringLiteral("COMMAND [ARG] [--expect WHAT] [COMMAND...]"));
+    QString text = parser.helpText();
+    text += QStringLiteral("\nCommands (in brackets, the window's button that sends the same "
+                           "frame):\n");
     auto row = [&text](const QString &usageText, const QString &caption, const QString &summary) {
         text +=
             QStringLiteral("  %1 %2%3\n")
@@ -868,44 +974,12 @@ QString helpText()
         QStringLiteral("list the units that answer %1, rate by rate")
             .arg(QLatin1String(protocol::command(protocol::CommandId::ReadAddress).word)));
     text += QStringLiteral(
-                "\nOptions:\n"
-                "  --com N          port COMn, mapped as the window maps it (1 to 128, default 1)\n"
-                "  --device PATH    open this device instead of a COMn\n"
-                "  --baud RATE      line rate, 8N1, no flow control (default 9600; one of\n"
-                "                   %1)\n"
-                "  --address A      address of the frames until an 'address' directive (1 to 254,\n"
-                "                   default 1)\n"
-                "  --wait MS        how long to wait for a reply once the frame has left\n"
-                "                   (default 300)\n"
-                "  --gap MS         silence that ends a reply that is not yet a whole frame\n"
-                "                   (default by rate: 3.5 characters, 1.75 ms above 19200,\n"
-                "                   plus 16 ms for a USB adapter's latency: 46 ms at 1200,\n"
-                "                   20 ms at 9600, 18 ms at 19200 and above)\n"
-                "  --expect WHAT    what the command before it must get back: 'reply' (any,\n"
-                "                   the default), 'valid' (a whole frame: its first byte the\n"
-                "                   frame's, its CRC-16/MODBUS last), 'echo' (the frame sent),\n"
-                "                   'none' (no reply) or hex digit pairs (exactly those bytes)\n"
-                "  --script FILE    run the commands in FILE, one per line ('-': standard input);\n"
-                "                   '#' starts a comment, a line 'expect WHAT' checks the command\n"
-                "                   above; lines of at most %2 bytes\n"
-                "  --bauds LIST     scan only these rates (comma-separated)\n"
-                "  --addresses FROM-TO  scan only these addresses (default 1-254)\n"
-                "  --all            scan on after the first unit found\n"
-                "  --json           print JSON Lines: one JSON object per line, for each command,\n"
-                "                   each error and each scan hit, errors with an 'error' member\n"
-                "  -q, --quiet      print only failures\n"
-                "  --dry-run        print the frames; open no port\n"
-                "  -h, --help       print this help\n"
-                "  -v, -V, --version  print the version\n"
-                "  --               the arguments after it are commands\n\n"
-                "Exit status: 0 all done and every expectation met (scan: a unit found),\n"
+                "\nExit status: 0 all done and every expectation met (scan: a unit found),\n"
                 "1 a reply missed its expectation or none came (the run stops there; scan:\n"
                 "nothing answered), 2 bad usage, 3 the port could not be opened or would not\n"
                 "take a rate, 4 the port was lost, 5 a frame did not leave for the line\n"
-                "within %3 ms plus twice its time on the line (the far end takes no bytes),\n"
+                "within %1 ms plus twice its time on the line (the far end takes no bytes),\n"
                 "6 standard output or standard error could not be written.\n")
-                .arg(ratesText())
-                .arg(kLongestLine)
                 .arg(kDrainBoundMs);
     return text;
 }

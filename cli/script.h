@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "commandline/commandline.h"
 #include "protocol/commands.h"
 #include "protocol/commandset.h"
 
@@ -23,11 +24,12 @@ namespace cli {
 enum Exit : int {
     kExitDone = 0,     // every command sent and every expectation met
     kExitMismatch = 1, // a reply differed from its expectation, or none came
-    kExitUsage = 2,    // bad options, commands or script lines; nothing was opened
-    kExitOpen = 3,     // the port could not be opened
-    kExitLost = 4,     // the port went away during the run
-    kExitUnsent = 5,   // a frame did not leave for the line within the drain bound
-    kExitOutput = 6,   // standard output or standard error could not be written
+    // bad options, commands or script lines; nothing was opened
+    kExitUsage = commandline::kBadOptions,
+    kExitOpen = 3,   // the port could not be opened
+    kExitLost = 4,   // the port went away during the run
+    kExitUnsent = 5, // a frame did not leave for the line within the drain bound
+    kExitOutput = 6, // standard output or standard error could not be written
 };
 
 // How long a frame may take to leave for the line: this, plus twice its

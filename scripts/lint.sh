@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh lint
 FORMAT=clang-format-14
 TIDY=run-clang-tidy-14
-dirs='protocol serial ui cli art sim tools bench tests fuzz'
+dirs='protocol serial commandline ui cli art sim tools bench tests fuzz'
 
 # Quoted, so git matches them in every subfolder, not the shell in the top one.
 pathspecs=()

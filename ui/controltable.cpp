@@ -9,6 +9,7 @@
 namespace ui {
 namespace {
 
+// One row for each of the window's controls.
 std::vector<ControlRow> buildTable()
 {
     using K = Kind;

@@ -72,6 +72,8 @@ private slots:
     void commandBuildsItsFrame_data();
     void commandBuildsItsFrame();
     void optionsAnywhereOneExpectationEach();
+    void optionSpellings_data();
+    void optionSpellings();
     void scriptLinesCommentsAndExpectations();
     void expectationKinds_data();
     void expectationKinds();
@@ -164,6 +166,100 @@ void TestCliScript::optionsAnywhereOneExpectationEach()
     const Built twice = fromArguments({"reset", "--expect", "echo", "--expect", "none"});
     QVERIFY(twice.error);
     QVERIFY(twice.error->english.contains("one expectation"));
+}
+
+void TestCliScript::optionSpellings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault"); // part of the English message; empty: none
+    QTest::addColumn<QString>("set");   // what the options hold, as "com json quiet help version"
+    QTest::addColumn<QStringList>("words"); // each command's words, joined by blanks
+
+    const QStringList reset{"reset"};
+    QTest::newRow("-V") << QStringList{"-V"} << ""
+                        << "1 0 0 0 1" << QStringList{};
+    QTest::newRow("-v") << QStringList{"-v"} << ""
+                        << "1 0 0 0 1" << QStringList{};
+    QTest::newRow("--version") << QStringList{"--version"} << ""
+                               << "1 0 0 0 1" << QStringList{};
+    QTest::newRow("-h after a command") << QStringList{"reset", "-h"} << ""
+                                        << "1 0 0 1 0" << reset;
+    QTest::newRow("-q before a command") << QStringList{"-q", "reset"} << ""
+                                         << "1 0 1 0 0" << reset;
+    QTest::newRow("--quiet after it") << QStringList{"reset", "--quiet"} << ""
+                                      << "1 0 1 0 0" << reset;
+    QTest::newRow("value after =") << QStringList{"--com=7", "--json", "reset"} << ""
+                                   << "7 1 0 0 0" << reset;
+    QTest::newRow("the last value holds") << QStringList{"--com", "2", "reset", "--com", "9"} << ""
+                                          << "9 0 0 0 0" << reset;
+    // A command's argument and an option's value are the next word, whatever it looks like.
+    QTest::newRow("argument that looks like an option")
+        << QStringList{"set-address", "--json"} << ""
+        << "1 0 0 0 0" << QStringList{"set-address --json"};
+    QTest::newRow("value that looks like an option")
+        << QStringList{"--device", "--json", "reset"} << ""
+        << "1 0 0 0 0" << reset;
+    QTest::newRow("after --, words are commands")
+        << QStringList{"reset", "--", "-q"} << "unknown command '-q'"
+        << "" << QStringList{};
+    QTest::newRow("short options do not combine") << QStringList{"-qV"} << "unknown command '-qV'"
+                                                  << "" << QStringList{};
+    QTest::newRow("no short spelling with two dashes")
+        << QStringList{"--q", "reset"} << "unknown option '--q'"
+        << "" << QStringList{};
+    QTest::newRow("no long spelling with one dash")
+        << QStringList{"-quiet", "reset"} << "unknown command '-quiet'"
+        << "" << QStringList{};
+    QTest::newRow("a switch with a value")
+        << QStringList{"--quiet=yes", "reset"} << "--quiet takes no value"
+        << "" << QStringList{};
+    QTest::newRow("a value missing at the end")
+        << QStringList{"reset", "--com"} << "--com needs a value"
+        << "" << QStringList{};
+    QTest::newRow("help does not hide a bad option")
+        << QStringList{"--help", "--fast"} << "unknown option '--fast'"
+        << "" << QStringList{};
+    // Faults are reported in the order they stand, and every value is checked.
+    QTest::newRow("bad value, then a bad command")
+        << QStringList{"--com", "999", "blink"} << "--com takes"
+        << "" << QStringList{};
+    QTest::newRow("bad command, then a bad value")
+        << QStringList{"blink", "--com", "999"} << "unknown command 'blink'"
+        << "" << QStringList{};
+    QTest::newRow("bad value, then a bad option")
+        << QStringList{"--wait", "x", "--fast"} << "--wait takes"
+        << "" << QStringList{};
+    QTest::newRow("a bad value overridden")
+        << QStringList{"--com=200", "--com=5", "reset"} << "--com takes"
+        << "" << QStringList{};
+}
+
+void TestCliScript::optionSpellings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+    QFETCH(QString, set);
+    QFETCH(QStringList, words);
+    cli::Options options;
+    std::vector<cli::CommandText> commands;
+    const auto error = cli::parseArguments(arguments, options, commands);
+    if (!fault.isEmpty()) {
+        QVERIFY2(error, qPrintable(fault));
+        QVERIFY2(error->english.contains(fault), qPrintable(error->english));
+        return;
+    }
+    QVERIFY2(!error, qPrintable(error ? cli::formatMessage(*error) : QString()));
+    QCOMPARE(QString("%1 %2 %3 %4 %5")
+                 .arg(options.com)
+                 .arg(int(options.json))
+                 .arg(int(options.quiet))
+                 .arg(int(options.help))
+                 .arg(int(options.version)),
+             set);
+    QStringList got;
+    for (const cli::CommandText &command : commands)
+        got << command.words.join(' ');
+    QCOMPARE(got, words);
 }
 
 void TestCliScript::scriptLinesCommentsAndExpectations()

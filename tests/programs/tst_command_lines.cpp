@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Both programs' command lines: --help and --version answered on standard
+// The programs' command lines: --help and --version answered on standard
 // output without a display, and every bad option or argument refused with
 // status 2 before the program does anything else.
 #include <QProcess>
@@ -75,6 +75,28 @@ void TestCommandLines::answers_data()
         << sim << QStringList{"--address", "x1"} << 2 << none << "--address takes a number";
     QTest::newRow("sim argument") << sim << QStringList{"--split", "7"} << 2 << none
                                   << "^alarm-sim: unexpected argument '7'" + hint.arg("alarm-sim");
+
+    // alarm-cli's messages are its own, in English and Chinese.
+    const QString cli = QStringLiteral(ALARM_CLI);
+    const QString cliVersion = "^alarm-cli " + version + "\n$";
+    for (const char *spelling : {"--version", "-v", "-V"})
+        QTest::addRow("cli %s", spelling)
+            << cli << QStringList{spelling} << 0 << cliVersion << none;
+    const QString cliHelp = QStringLiteral(
+        "^Usage: \\S*alarm-cli \\[options\\] .*\n\nOptions:\n +--com <N> .*"
+        "\n +-h, --help +Show this help and exit\\.\n +-v, -V, --version +Show the version and "
+        "exit\\.\n.*\nExit status: .*written\\.\n$");
+    QTest::newRow("cli --help") << cli << QStringList{"--help"} << 0 << cliHelp << none;
+    QTest::newRow("cli -h after a command")
+        << cli << QStringList{"reset", "-h"} << 0 << cliHelp << none;
+    QTest::newRow("cli unknown option")
+        << cli << QStringList{"--bogus"} << 2 << none
+        << "^alarm-cli: unknown option '--bogus' / 未知选项 '--bogus'\n$";
+    QTest::newRow("cli option without its value")
+        << cli << QStringList{"reset", "--com"} << 2 << none
+        << "^alarm-cli: --com needs a value / --com 缺少取值\n$";
+    QTest::newRow("cli no command")
+        << cli << QStringList{"-q"} << 2 << none << "^alarm-cli: no command given \\(see --help\\)";
 }
 
 void TestCommandLines::answers()

@@ -163,7 +163,8 @@ void TestSimCore::deviceAnswers_data()
 
     using namespace protocol;
     // Writes come back as they went out; reads carry the value (address 1,
-    // baud code 3, ID 000000000000001 at start).
+    // baud code 3, ID 000000000000001 at start). Replies are written out
+    // whole, checksum included, as a device sends them.
     for (int m = 0; m < kModeCount; ++m) {
         const Bytes f = withChecksum(setModeFrame(1, static_cast<Mode>(m)));
         QTest::addRow("mode %d", m) << f << f;
@@ -171,9 +172,9 @@ void TestSimCore::deviceAnswers_data()
     QTest::newRow("write ID") << kWriteId << kWriteId;
     QTest::newRow("write address") << hex("010800400001029F19") << hex("010800400001029F19");
     QTest::newRow("write baud") << hex("010800410001075EE6") << hex("010800410001075EE6");
-    QTest::newRow("read address") << kReadAddress << withChecksum(hex("01090040000101"));
+    QTest::newRow("read address") << kReadAddress << hex("01090040000101DEC9");
     QTest::newRow("read ID") << hex("01013000000F730E")
-                             << withChecksum(hex("01013000000F303030303030303030303030303031"));
+                             << hex("01013000000F3030303030303030303030303030313AB9");
     QTest::newRow("reset") << hex("A00ACC0A") << hex("A00ACC0A");
     QTest::newRow("restore defaults") << hex("A00ABB0A") << hex("A00ABB0A");
     QTest::newRow("another address") << withChecksum(setModeFrame(2, Mode::Flash)) << Bytes{};
@@ -207,11 +208,10 @@ void TestSimCore::newAddressAnswersAndOldIsIgnored()
     using namespace protocol;
     sim::Device device;
     auto send = [&](const Bytes &frame) { return device.handle({Kind::Frame, frame}).reply; };
-    QCOMPARE(send(withChecksum(writeAddressFrame(1, 37))), withChecksum(writeAddressFrame(1, 37)));
+    QCOMPARE(send(withChecksum(writeAddressFrame(1, 37))), hex("01080040000125DF03"));
     QCOMPARE(device.state().address, std::uint8_t{37});
     QVERIFY(send(withChecksum(readAddressFrame(1))).empty());
-    QCOMPARE(send(withChecksum(readAddressFrame(37))),
-             withChecksum(addressedFrame(37, code::kReadParameter, param::kAddress, 1, {37})));
+    QCOMPARE(send(withChecksum(readAddressFrame(37))), hex("25090040000125BAD0"));
     QVERIFY(send(withChecksum(setModeFrame(1, Mode::Flash))).empty());
     QCOMPARE(device.state().mode, Mode::Off);
 }
@@ -226,7 +226,9 @@ void TestSimCore::writtenIdReadsBack()
     QCOMPARE(QString::fromStdString(hexBytes(reply)).left(12 + 30),
              QString("01013000000F")
                  + QString::fromLatin1(QByteArray("987654321012345").toHex().toUpper()));
-    QCOMPARE(reply, withChecksum(Bytes(reply.begin(), reply.end() - 2)));
+    // The whole reply, its checksum worked out apart from the simulator.
+    QCOMPARE(QString::fromStdString(hexBytes(reply)),
+             QString("01013000000F393837363534333231303132333435E3B3"));
 }
 
 void TestSimCore::maintenanceReportAndDefaults()
@@ -241,7 +243,7 @@ void TestSimCore::maintenanceReportAndDefaults()
     run(withChecksum(writeBaudFrame(9, 7)));
     run(withChecksum(setModeFrame(9, Mode::Sound2)));
     run(withChecksum(writeIdFrame(9, IdDigits{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5})));
-    QCOMPARE(run(kReadParameters), withChecksum(hex("A00AAA090705313233343536373839303132333435")));
+    QCOMPARE(run(kReadParameters), hex("A00AAA0907053132333435363738393031323334351084"));
     // Reset stops the alarm and keeps the settings; defaults restore address
     // and rate but not the unit's ID.
     run(hex("A00ACC0A"));

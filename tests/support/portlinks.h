@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // A private link directory that makes COMn open a given device, for tests
-// and tools: it rewrites XDG_RUNTIME_DIR while it lives.
+// and the benchmark: it rewrites XDG_RUNTIME_DIR while it lives.
 #pragma once
 
 #include <QByteArray>

@@ -23,6 +23,7 @@ class TestWindowRoutines : public QObject
 private slots:
     void crc16AppendsLowByteFirst_data();
     void crc16AppendsLowByteFirst();
+    void decHexWrappers_data();
     void decHexWrappers();
     void serialErrorMessages_data();
     void serialErrorMessages();
@@ -66,12 +67,36 @@ void TestWindowRoutines::crc16AppendsLowByteFirst()
     QCOMPARE(window.controls().Txt_Send->text(), after);
 }
 
+void TestWindowRoutines::decHexWrappers_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("digits"); // Dec_Hex
+    QTest::addColumn<QString>("pair");   // Dec_Hex2
+    QTest::newRow("one digit") << 7 << "7"
+                               << "07";
+    QTest::newRow("letters only") << 171 << "AB"
+                                  << "AB";
+    QTest::newRow("three digits") << 511 << "1FF"
+                                  << "FF";
+    QTest::newRow("four digits") << 48879 << "BEEF"
+                                 << "EF";
+    QTest::newRow("past 16 bits") << 65536 << "10000"
+                                  << "00";
+    QTest::newRow("zero") << 0 << ""
+                          << "00";
+    QTest::newRow("negative") << -300 << ""
+                              << "00";
+}
+
 void TestWindowRoutines::decHexWrappers()
 {
-    QCOMPARE(Pro_Pub::Dec_Hex(26), QString("1A"));
-    QCOMPARE(Pro_Pub::Dec_Hex(-5), QString());
-    QCOMPARE(Pro_Pub::Dec_Hex2(10), QString("0A"));
-    QCOMPARE(Pro_Pub::Dec_Hex2(300), QString("2C"));
+    QFETCH(int, n);
+    QFETCH(QString, digits);
+    QFETCH(QString, pair);
+    QCOMPARE(Pro_Pub::Dec_Hex(n), digits);
+    QCOMPARE(Pro_Pub::Dec_Hex2(n), pair);
+    // The pair is the last two of "00" and the digits, for every value.
+    QCOMPARE(Pro_Pub::Dec_Hex2(n), (QStringLiteral("00") + Pro_Pub::Dec_Hex(n)).right(2));
 }
 
 void TestWindowRoutines::serialErrorMessages_data()

@@ -11,19 +11,46 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
 
-#include "sim/pseudoterminal.h"
-#include "support/portlinks.h"
 #include "serial/serialcontrol.h"
+#include "sim/pseudoterminal.h"
 #include "sim/simulator.h"
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
 #include "ui/prompter.h"
 
 namespace {
+
+// A runtime directory of the tool's own, made XDG_RUNTIME_DIR for the whole
+// run, so that its COMn links reach no other program and leave nothing behind.
+class PrivatePorts
+{
+public:
+    PrivatePorts()
+    {
+        constexpr QFileDevice::Permissions kOwnerOnly =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        m_ports = m_root.path() + QStringLiteral("/alarm-tester/ports");
+        QDir().mkpath(m_ports);
+        for (const QString &dir :
+             {m_root.path(), m_root.path() + QStringLiteral("/alarm-tester"), m_ports})
+            QFile::setPermissions(dir, kOwnerOnly);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_root.path()));
+    }
+    bool isValid() const { return m_root.isValid(); }
+    bool link(int port, const QString &target) const
+    {
+        return QFile::link(target, m_ports + QStringLiteral("/COM%1").arg(port));
+    }
+
+private:
+    QTemporaryDir m_root;
+    QString m_ports;
+};
 
 QString g_out;
 QString g_nextName;
@@ -78,7 +105,11 @@ public:
 
 int main(int argc, char *argv[])
 {
-    testsupport::PortLinks links;
+    const PrivatePorts links;
+    if (!links.isValid()) {
+        std::fprintf(stderr, "cannot make a private runtime directory\n");
+        return 1;
+    }
 
     QApplication app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
@@ -86,8 +117,10 @@ int main(int argc, char *argv[])
     ui::installApplicationLook(app);
 
     sim::PseudoTerminal pty;
-    links.link(1, pty.slavePath());
-    links.link(3, QStringLiteral("/dev/null"));
+    if (!links.link(1, pty.slavePath()) || !links.link(3, QStringLiteral("/dev/null"))) {
+        std::fprintf(stderr, "cannot make the COM1 and COM3 links\n");
+        return 1;
+    }
 
     ui::MainWindow window(std::make_unique<PhotographingPrompter>());
     window.setEndProgram([] {});

@@ -14,6 +14,16 @@ namespace commandline {
 
 inline constexpr int kBadOptions = 2;
 
+// The project's version, as --version prints it.
+QString version();
+// -h/--help and -v/--version, with any further spellings of the version a
+// program keeps, for a program that answers them itself.
+QCommandLineOption helpOption();
+QCommandLineOption versionOption(const QStringList &moreNames = {});
+// How an option is written on the command line: "-q" for a one-letter name,
+// "--quiet" for a longer one.
+QString spelled(const QString &name);
+
 // Adds the help and version options (the version is the project's) to a
 // parser that holds the program's own options and description, then parses
 // the application's arguments. Ends the process after answering --help or

@@ -20,21 +20,42 @@ namespace {
 }
 } // namespace
 
-void parseOrExit(QCommandLineParser &parser, const QCoreApplication &app, bool takesArguments)
+QString version()
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral(ALARM_VERSION));
+    return QStringLiteral(ALARM_VERSION);
+}
+
+QCommandLineOption helpOption()
+{
     // Qt's own help option would also offer --help-all for Qt's options,
     // which these programs do not take.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
-    parser.addOptions({help, version});
+    return {{QStringLiteral("h"), QStringLiteral("help")},
+            QStringLiteral("Show this help and exit.")};
+}
+
+QCommandLineOption versionOption(const QStringList &moreNames)
+{
+    QStringList names{QStringLiteral("v")};
+    names << moreNames << QStringLiteral("version");
+    return {names, QStringLiteral("Show the version and exit.")};
+}
+
+QString spelled(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+void parseOrExit(QCommandLineParser &parser, const QCoreApplication &app, bool takesArguments)
+{
+    QCoreApplication::setApplicationVersion(version());
+    const QCommandLineOption help = helpOption();
+    const QCommandLineOption showVersion = versionOption();
+    parser.addOptions({help, showVersion});
     if (!parser.parse(app.arguments()))
         refuse(parser.errorText());
     if (parser.isSet(help))
         parser.showHelp(EXIT_SUCCESS);
-    if (parser.isSet(version))
+    if (parser.isSet(showVersion))
         parser.showVersion();
     if (!takesArguments && !parser.positionalArguments().isEmpty())
         refuse(
