@@ -344,9 +344,14 @@ std::optional<Message> applyAddresses(const QString &value, Options &options)
     const auto from = decimal(ends.value(0), kFirstAddress, kLastAddress);
     const auto to = ends.size() == 2 ? decimal(ends[1], kFirstAddress, kLastAddress) : from;
     if (ends.size() > 2 || !from || !to || *from > *to)
-        return usage(
-            QStringLiteral("--addresses takes FROM-TO, from 1 to 254, not '%1'").arg(quoted(value)),
-            QStringLiteral("--addresses 须为 1 到 254 的 起-止，而不是 '%1'").arg(quoted(value)));
+        return usage(QStringLiteral("--addresses takes FROM-TO, from %1 to %2, not '%3'")
+                         .arg(kFirstAddress)
+                         .arg(kLastAddress)
+                         .arg(quoted(value)),
+                     QStringLiteral("--addresses 须为 %1 到 %2 的 起-止，而不是 '%3'")
+                         .arg(kFirstAddress)
+                         .arg(kLastAddress)
+                         .arg(quoted(value)));
     options.scanFrom = *from;
     options.scanTo = *to;
     return std::nullopt;
