@@ -290,10 +290,11 @@ void Runner::nextProbe()
     }
     showProgress(false);
     Step probe;
-    probe.kind = Command::ReadAddress;
+    const protocol::CommandSpec &readAddress = protocol::command(protocol::CommandId::ReadAddress);
+    probe.kind = Command::Frame;
     probe.address = static_cast<std::uint8_t>(m_scanAddress);
-    probe.command = QStringLiteral("read-address");
-    probe.sent = protocol::withChecksum(protocol::readAddressFrame(*probe.address));
+    probe.command = QLatin1String(readAddress.word);
+    probe.sent = protocol::lineBytes(readAddress, {*probe.address});
     probe.expect = Expect::Valid;
     ++m_scanAddress;
     send(std::move(probe));

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "commandline/commandline.h"
 
@@ -18,8 +20,8 @@
 
 namespace cli {
 namespace {
-constexpr int kFirstAddress = 1;
-constexpr int kLastAddress = 254;
+using protocol::kFirstAddress;
+using protocol::kLastAddress;
 constexpr int kLastPort = 128;
 constexpr int kLongestMs = 60000;
 constexpr int kIdDigits = protocol::kIdDigitCount;
@@ -69,16 +71,18 @@ std::optional<int> baudCode(QStringView text)
     return static_cast<int>(found - protocol::kBaudRates.begin());
 }
 
-// The three fixed sequences that carry no address.
-bool isMaintenance(Command command)
-{
-    return command == Command::ReadParams || command == Command::Defaults
-        || command == Command::Reset;
-}
-
 bool isDirective(Command command)
 {
-    return command == Command::Address || command == Command::Baud;
+    return command != Command::Frame;
+}
+
+const CommandInfo &directiveFor(Command command)
+{
+    const auto &directives = directiveTable();
+    const auto found =
+        std::find_if(directives.begin(), directives.end(),
+                     [command](const CommandInfo &info) { return info.command == command; });
+    return found == directives.end() ? directives.front() : *found;
 }
 
 const CommandInfo *findCommand(QStringView name)
@@ -90,18 +94,6 @@ const CommandInfo *findCommand(QStringView name)
         }
     }
     return nullptr;
-}
-
-// Every command and directive is in one of the two tables.
-const CommandInfo &infoFor(Command command)
-{
-    for (const auto *table : {&commandTable(), &directiveTable()}) {
-        for (const CommandInfo &info : *table) {
-            if (info.command == command)
-                return info;
-        }
-    }
-    return commandTable().front();
 }
 
 QString argumentName(Argument argument)
@@ -168,14 +160,29 @@ Message badArgument(const CommandInfo &info, const QString &argument, int line)
     const QString name = QLatin1String(info.name);
     switch (info.argument) {
     case Argument::Mode:
-        return usage(QStringLiteral("mode takes one of %1, not '%2'").arg(modesText(), word),
-                     QStringLiteral("mode 须为 %1 之一，而不是 '%2'").arg(modesText(), word), line);
+        return usage(QStringLiteral("%1 takes one of %2, not '%3'").arg(name, modesText(), word),
+                     QStringLiteral("%1 须为 %2 之一，而不是 '%3'").arg(name, modesText(), word),
+                     line);
     case Argument::Address:
-        return usage(QStringLiteral("%1 takes an address from 1 to 254, not '%2'").arg(name, word),
-                     QStringLiteral("%1 须为 1 到 254 的地址，而不是 '%2'").arg(name, word), line);
+        return usage(QStringLiteral("%1 takes an address from %2 to %3, not '%4'")
+                         .arg(name)
+                         .arg(kFirstAddress)
+                         .arg(kLastAddress)
+                         .arg(word),
+                     QStringLiteral("%1 须为 %2 到 %3 的地址，而不是 '%4'")
+                         .arg(name)
+                         .arg(kFirstAddress)
+                         .arg(kLastAddress)
+                         .arg(word),
+                     line);
     case Argument::Id:
-        return usage(QStringLiteral("set-id takes exactly 15 digits, not '%1'").arg(word),
-                     QStringLiteral("set-id 须为 15 位数字，而不是 '%1'").arg(word), line);
+        return usage(
+            QStringLiteral("%1 takes exactly %2 digits, not '%3'")
+                .arg(name)
+                .arg(kIdDigits)
+                .arg(word),
+            QStringLiteral("%1 须为 %2 位数字，而不是 '%3'").arg(name).arg(kIdDigits).arg(word),
+            line);
     case Argument::Rate:
     case Argument::None:
         break;
@@ -337,9 +344,14 @@ std::optional<Message> applyAddresses(const QString &value, Options &options)
     const auto from = decimal(ends.value(0), kFirstAddress, kLastAddress);
     const auto to = ends.size() == 2 ? decimal(ends[1], kFirstAddress, kLastAddress) : from;
     if (ends.size() > 2 || !from || !to || *from > *to)
-        return usage(
-            QStringLiteral("--addresses takes FROM-TO, from 1 to 254, not '%1'").arg(quoted(value)),
-            QStringLiteral("--addresses 须为 1 到 254 的 起-止，而不是 '%1'").arg(quoted(value)));
+        return usage(QStringLiteral("--addresses takes FROM-TO, from %1 to %2, not '%3'")
+                         .arg(kFirstAddress)
+                         .arg(kLastAddress)
+                         .arg(quoted(value)),
+                     QStringLiteral("--addresses 须为 %1 到 %2 的 起-止，而不是 '%3'")
+                         .arg(kFirstAddress)
+                         .arg(kLastAddress)
+                         .arg(quoted(value)));
     options.scanFrom = *from;
     options.scanTo = *to;
     return std::nullopt;
@@ -505,25 +517,64 @@ QString quoted(QStringView word)
     return text;
 }
 
+namespace {
+Argument argumentOf(const protocol::CommandSpec &spec)
+{
+    switch (spec.argument) {
+    case protocol::ArgumentKind::None:
+        return Argument::None;
+    case protocol::ArgumentKind::Address:
+        return Argument::Address;
+    case protocol::ArgumentKind::Id:
+        return Argument::Id;
+    case protocol::ArgumentKind::BaudCode:
+        return Argument::Rate;
+    }
+    return Argument::None;
+}
+
+// A command's help line, with the range of its argument where that is not
+// one of a list.
+QString summaryOf(const protocol::CommandSpec &spec)
+{
+    QString summary = QString::fromLatin1(spec.summary);
+    switch (spec.argument) {
+    case protocol::ArgumentKind::Address:
+        return QStringLiteral("%1 (%2 to %3)").arg(summary).arg(spec.low).arg(spec.high);
+    case protocol::ArgumentKind::Id:
+        return QStringLiteral("%1 (exactly %2 digits)").arg(summary).arg(kIdDigits);
+    case protocol::ArgumentKind::None:
+    case protocol::ArgumentKind::BaudCode:
+        break;
+    }
+    return summary;
+}
+
+// The word after "mode" in a mode command's words.
+const char *modeWord(const protocol::CommandSpec &spec)
+{
+    const char *space = std::strchr(spec.word, ' ');
+    return space ? space + 1 : spec.word;
+}
+} // namespace
+
 const std::vector<CommandInfo> &commandTable()
 {
-    static const std::vector<CommandInfo> table = {
-        {"mode", Command::Mode, Argument::Mode, "", "set the sound/light mode"},
-        {"read-address", Command::ReadAddress, Argument::None, "读取设备地址",
-         "read the device address"},
-        {"set-address", Command::SetAddress, Argument::Address, "设置设备地址",
-         "give the device the address NEW (1 to 254)"},
-        {"read-id", Command::ReadId, Argument::None, "读取设备ID", "read the device ID"},
-        {"set-id", Command::SetId, Argument::Id, "设置设备ID",
-         "give the device the ID DIGITS (exactly 15 digits)"},
-        {"set-baud", Command::SetBaud, Argument::Rate, "设置波特率",
-         "set the device's own baud rate (one of the eight rates)"},
-        {"read-params", Command::ReadParams, Argument::None, "读取参数",
-         "read parameters (A0 0A AA 0A)"},
-        {"defaults", Command::Defaults, Argument::None, "返回默认值",
-         "restore defaults (A0 0A BB 0A)"},
-        {"reset", Command::Reset, Argument::None, "设备复位", "reset the device (A0 0A CC 0A)"},
-    };
+    // The mode commands' first word, "mode".
+    static const std::string modeName = [] {
+        const char *word = modeTable().front().spec->word;
+        return std::string(word, modeWord(*modeTable().front().spec) - 1);
+    }();
+    static const std::vector<CommandInfo> table = [] {
+        std::vector<CommandInfo> t = {{modeName.c_str(), Command::Frame, Argument::Mode, "",
+                                       QLatin1String(modeTable().front().spec->summary), nullptr}};
+        for (const protocol::CommandSpec &spec : protocol::commandSet()) {
+            if (!protocol::isModeCommand(spec))
+                t.push_back({spec.word, Command::Frame, argumentOf(spec), spec.caption,
+                             summaryOf(spec), &spec});
+        }
+        return t;
+    }();
     return table;
 }
 
@@ -531,24 +582,26 @@ const std::vector<CommandInfo> &directiveTable()
 {
     static const std::vector<CommandInfo> table = {
         {"address", Command::Address, Argument::Address, "",
-         "frames after it go to address N (1 to 254)"},
+         QStringLiteral("frames after it go to address N (%1 to %2)")
+             .arg(kFirstAddress)
+             .arg(kLastAddress),
+         nullptr},
         {"baud", Command::Baud, Argument::Rate, "",
-         "the open port changes to RATE for the frames after it"},
+         QStringLiteral("the open port changes to RATE for the frames after it"), nullptr},
     };
     return table;
 }
 
 const std::vector<ModeInfo> &modeTable()
 {
-    using protocol::Mode;
-    static const std::vector<ModeInfo> table = {
-        {"off", Mode::Off, "声光关闭"},
-        {"flash", Mode::Flash, "闪光"},
-        {"sound1", Mode::Sound1, "声音1"},
-        {"sound2", Mode::Sound2, "声音2"},
-        {"flash-sound1", Mode::FlashSound1, "闪光+声音1"},
-        {"flash-sound2", Mode::FlashSound2, "闪光+声音2"},
-    };
+    static const std::vector<ModeInfo> table = [] {
+        std::vector<ModeInfo> t;
+        for (const protocol::CommandSpec &spec : protocol::commandSet()) {
+            if (protocol::isModeCommand(spec))
+                t.push_back({modeWord(spec), spec.mode, spec.caption, &spec});
+        }
+        return t;
+    }();
     return table;
 }
 
@@ -587,49 +640,32 @@ Step Plan::step(std::size_t index) const
     step.kind = p.command;
     step.expect = p.expect;
     QString argument;
-    switch (p.command) {
-    case Command::Mode:
-        argument = QLatin1String(modeTable()[p.value].name);
-        step.sent = withChecksum(setModeFrame(p.address, modeTable()[p.value].mode));
-        break;
-    case Command::ReadAddress:
-        step.sent = withChecksum(readAddressFrame(p.address));
-        break;
-    case Command::SetAddress:
-        argument = QString::number(p.value);
-        step.sent = withChecksum(writeAddressFrame(p.address, p.value));
-        break;
-    case Command::ReadId:
-        step.sent = withChecksum(readIdFrame(p.address));
-        break;
-    case Command::SetId:
-        argument = QStringLiteral("%1").arg(p.id, kIdDigits, 10, QLatin1Char('0'));
-        step.sent = withChecksum(writeIdFrame(p.address, idDigits(p.id)));
-        break;
-    case Command::SetBaud:
-        argument = QString::number(kBaudRates[p.value]);
-        step.sent = withChecksum(writeBaudFrame(p.address, p.value));
-        break;
-    case Command::ReadParams:
-        step.sent = maintenanceBytes(Maintenance::ReadParameters);
-        break;
-    case Command::Defaults:
-        step.sent = maintenanceBytes(Maintenance::RestoreDefaults);
-        break;
-    case Command::Reset:
-        step.sent = maintenanceBytes(Maintenance::Reset);
-        break;
-    case Command::Address:
-    case Command::Baud:
+    if (p.command == Command::Frame) {
+        const CommandSpec &spec = protocol::command(p.commandId);
+        step.sent = lineBytes(spec, {p.address, p.value, idDigits(p.id)});
+        step.command = QLatin1String(spec.word);
+        switch (spec.argument) {
+        case ArgumentKind::None:
+            break;
+        case ArgumentKind::Address:
+            argument = QString::number(p.value);
+            break;
+        case ArgumentKind::Id:
+            argument = QStringLiteral("%1").arg(p.id, kIdDigits, 10, QLatin1Char('0'));
+            break;
+        case ArgumentKind::BaudCode:
+            argument = QString::number(kBaudRates[p.value]);
+            break;
+        }
+        if (spec.addressed)
+            step.address = p.address;
+    } else {
         step.rate = kBaudRates[p.value];
         argument = QString::number(step.rate);
-        break;
+        step.command = QLatin1String(directiveFor(p.command).name);
     }
-    step.command = QLatin1String(infoFor(p.command).name);
     if (!argument.isEmpty())
         step.command += QLatin1Char(' ') + argument;
-    if (!isMaintenance(p.command) && !isDirective(p.command))
-        step.address = p.address;
     switch (p.expect) {
     case Expect::Echo:
         step.expected = step.sent;
@@ -666,6 +702,8 @@ std::optional<Message> Planner::add(const CommandText &command)
     Plan::Planned p;
     p.line = static_cast<std::uint32_t>(command.line);
     p.command = info->command;
+    if (info->spec)
+        p.commandId = info->spec->id;
     p.address = static_cast<std::uint8_t>(m_address);
     bool good = true;
     switch (info->argument) {
@@ -677,11 +715,13 @@ std::optional<Message> Planner::add(const CommandText &command)
             return argument == QLatin1String(m.name);
         });
         good = found != modes.end();
-        p.value = static_cast<std::uint8_t>(found - modes.begin());
+        if (good)
+            p.commandId = found->spec->id;
         break;
     }
     case Argument::Address: {
-        const auto next = decimal(argument, kFirstAddress, kLastAddress);
+        const auto next = info->spec ? decimal(argument, info->spec->low, info->spec->high)
+                                     : decimal(argument, kFirstAddress, kLastAddress);
         good = next.has_value();
         p.value = static_cast<std::uint8_t>(next.value_or(0));
         break;
@@ -915,17 +955,16 @@ QString helpText()
     QString text = parser.helpText();
     text += QStringLiteral("\nCommands (in brackets, the window's button that sends the same "
                            "frame):\n");
-    auto row = [&text](const QString &usageText, const QString &caption, const char *summary) {
-        text += QStringLiteral("  %1 %2%3\n")
-                    .arg(usageText, -26)
-                    .arg(QLatin1String(summary),
-                         caption.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(caption));
+    auto row = [&text](const QString &usageText, const QString &caption, const QString &summary) {
+        text +=
+            QStringLiteral("  %1 %2%3\n")
+                .arg(usageText, -26)
+                .arg(summary, caption.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(caption));
     };
     for (const ModeInfo &m : modeTable())
-        row(QStringLiteral("mode %1").arg(QLatin1String(m.name)), QString::fromUtf8(m.caption),
-            "set the sound/light mode");
+        row(QLatin1String(m.spec->word), QString::fromUtf8(m.caption), commandTable()[0].summary);
     for (const CommandInfo &info : commandTable()) {
-        if (info.command == Command::Mode)
+        if (info.argument == Argument::Mode)
             continue;
         const QString arg = argumentName(info.argument);
         row(arg.isEmpty() ? QLatin1String(info.name)
@@ -936,7 +975,9 @@ QString helpText()
     row(QStringLiteral("address N"), {}, directiveTable()[0].summary);
     row(QStringLiteral("baud RATE"), {}, directiveTable()[1].summary);
     text += QStringLiteral("\nScan:\n");
-    row(QStringLiteral("scan"), {}, "list the units that answer read-address, rate by rate");
+    row(QStringLiteral("scan"), {},
+        QStringLiteral("list the units that answer %1, rate by rate")
+            .arg(QLatin1String(protocol::command(protocol::CommandId::ReadAddress).word)));
     text += QStringLiteral(
                 "\nExit status: 0 all done and every expectation met (scan: a unit found),\n"
                 "1 a reply missed its expectation or none came (the run stops there; scan:\n"

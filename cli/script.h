@@ -16,6 +16,7 @@
 
 #include "commandline/commandline.h"
 #include "protocol/commands.h"
+#include "protocol/commandset.h"
 
 namespace cli {
 
@@ -56,16 +57,9 @@ QString formatMessage(const Message &message);
 // control characters, NUL and backslashes escaped.
 QString quoted(QStringView word);
 
+// What a step does. The frames are the command table's (protocol/commandset.h).
 enum class Command : std::uint8_t {
-    Mode,
-    ReadAddress,
-    SetAddress,
-    ReadId,
-    SetId,
-    SetBaud,
-    ReadParams,
-    Defaults,
-    Reset,
+    Frame, // one of the window's commands
     // Directives: no frame; they change what the steps after them use.
     Address, // the address of the frames after it
     Baud,    // the line rate from here on (the open port is reconfigured)
@@ -73,14 +67,15 @@ enum class Command : std::uint8_t {
 // What a command takes after its name.
 enum class Argument : std::uint8_t { None, Mode, Address, Id, Rate };
 
-// One subcommand, and the window's caption for the button that sends it
-// (empty for a directive).
+// One subcommand as alarm-cli reads it, drawn from the command table: the
+// six modes are one subcommand, "mode", whose argument picks the row.
 struct CommandInfo {
     const char *name;
     Command command;
     Argument argument;
-    const char *caption; // for mode, the captions are per mode (modeTable)
-    const char *summary;
+    const char *caption; // the window's button; empty for mode and the directives
+    QString summary;
+    const protocol::CommandSpec *spec; // none for mode and the directives
 };
 // The window's commands.
 const std::vector<CommandInfo> &commandTable();
@@ -88,9 +83,10 @@ const std::vector<CommandInfo> &commandTable();
 const std::vector<CommandInfo> &directiveTable();
 
 struct ModeInfo {
-    const char *name;
+    const char *name; // the word after "mode"
     protocol::Mode mode;
     const char *caption;
+    const protocol::CommandSpec *spec;
 };
 const std::vector<ModeInfo> &modeTable();
 
@@ -122,7 +118,7 @@ struct Step {
     // none; nothing for a reply or a valid one.
     std::optional<protocol::Bytes> expected;
     Expect expect = Expect::Reply;
-    Command kind = Command::Mode;
+    Command kind = Command::Frame;
     int rate = 0; // a baud directive's rate; for a frame, the rate it went at
 };
 
@@ -150,9 +146,10 @@ private:
         std::uint32_t line = 0;       // the script line, 0 on the command line
         std::uint32_t expectedAt = 0; // Bytes: where they start in the pool
         std::uint16_t expectedSize = 0;
-        Command command = Command::Mode;
-        std::uint8_t value = 0;   // mode index, new address, rate code
-        std::uint8_t address = 0; // the frame's address
+        Command command = Command::Frame;
+        protocol::CommandId commandId = protocol::CommandId::Off; // a frame's command
+        std::uint8_t value = 0;                                   // new address, rate code
+        std::uint8_t address = 0;                                 // the frame's address
         Expect expect = Expect::Reply;
     };
     std::vector<Planned> m_steps;
@@ -201,8 +198,8 @@ struct Options {
     bool scan = false;
     bool all = false;
     std::vector<int> scanRates; // empty: all eight
-    int scanFrom = 1;
-    int scanTo = 254;
+    int scanFrom = protocol::kFirstAddress;
+    int scanTo = protocol::kLastAddress;
     std::optional<QString> script; // a file, or "-" for standard input
 };
 

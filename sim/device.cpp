@@ -35,23 +35,15 @@ Outcome ignored(const Bytes &frame, const std::string &why)
 }
 } // namespace
 
+std::string logName(CommandId id)
+{
+    const CommandSpec &spec = command(id);
+    return std::string(spec.caption) + " / " + spec.title;
+}
+
 std::string modeName(Mode mode)
 {
-    switch (mode) {
-    case Mode::Off:
-        return "声光关闭 / off";
-    case Mode::FlashSound1:
-        return "闪光+声音1 / flash + sound 1";
-    case Mode::Flash:
-        return "闪光 / flash";
-    case Mode::Sound1:
-        return "声音1 / sound 1";
-    case Mode::FlashSound2:
-        return "闪光+声音2 / flash + sound 2";
-    case Mode::Sound2:
-        return "声音2 / sound 2";
-    }
-    return "?";
+    return logName(modeCommand(mode).id);
 }
 
 Bytes parameterReport(const DeviceState &state)
@@ -86,19 +78,21 @@ Outcome Device::handleMaintenance(const Bytes &frame)
     switch (frame[2]) {
     case 0xAA:
         return {parameterReport(m_state),
-                rx + "读取参数 / read parameters: 地址 address " + std::to_string(m_state.address)
-                    + ", 波特率 baud " + baudText(m_state.baudCode) + ", 模式 mode "
-                    + modeName(m_state.mode) + ", ID " + idText(m_state.id)};
+                rx + logName(CommandId::ReadParameters) + ": 地址 address "
+                    + std::to_string(m_state.address) + ", 波特率 baud "
+                    + baudText(m_state.baudCode) + ", 模式 mode " + modeName(m_state.mode) + ", ID "
+                    + idText(m_state.id)};
     case 0xBB: {
         // Defaults for address, rate and mode; the ID is the unit's own and stays.
         const IdDigits id = m_state.id;
         m_state = DeviceState{};
         m_state.id = id;
-        return {frame, rx + "返回默认值 / restore defaults: 地址 address 1, 波特率 baud 9600"};
+        return {frame,
+                rx + logName(CommandId::RestoreDefaults) + ": 地址 address 1, 波特率 baud 9600"};
     }
     default:
         m_state.mode = Mode::Off;
-        return {frame, rx + "设备复位 / reset: 模式 mode " + modeName(m_state.mode)};
+        return {frame, rx + logName(CommandId::Reset) + ": 模式 mode " + modeName(m_state.mode)};
     }
 }
 
@@ -127,7 +121,7 @@ Outcome Device::handleFrame(const Bytes &frame)
         Bytes reply = addressedFrame(address, command, parameter, count);
         for (std::uint8_t d : m_state.id)
             reply.push_back(static_cast<std::uint8_t>('0' + d));
-        return {withChecksum(reply), rx + "读取设备ID / read ID: " + idText(m_state.id)};
+        return {withChecksum(reply), rx + logName(CommandId::ReadId) + ": " + idText(m_state.id)};
     }
     if (command == code::kWriteId && parameter == param::kDeviceId && count == kIdDigitCount) {
         IdDigits id{};
@@ -137,7 +131,7 @@ Outcome Device::handleFrame(const Bytes &frame)
             id[i] = static_cast<std::uint8_t>(data[i] - '0');
         }
         m_state.id = id;
-        return {frame, rx + "设置设备ID / write ID: " + idText(id)};
+        return {frame, rx + logName(CommandId::WriteId) + ": " + idText(id)};
     }
     if (command == code::kReadParameter && count == 1
         && (parameter == param::kAddress || parameter == param::kBaudCode)) {
@@ -145,7 +139,7 @@ Outcome Device::handleFrame(const Bytes &frame)
         const std::uint8_t value = isAddress ? m_state.address : m_state.baudCode;
         return {withChecksum(addressedFrame(address, command, parameter, count, {value})),
                 rx
-                    + (isAddress ? "读取设备地址 / read address: " + std::to_string(value)
+                    + (isAddress ? logName(CommandId::ReadAddress) + ": " + std::to_string(value)
                                  : "读取波特率 / read baud code: " + std::to_string(value) + " ("
                                + baudText(value) + ")")};
     }
@@ -154,7 +148,7 @@ Outcome Device::handleFrame(const Bytes &frame)
             return ignored(frame, "地址超出范围 / address out of range " + std::to_string(data[0]));
         m_state.address = data[0];
         return {frame,
-                rx + "设置设备地址 / write address: " + std::to_string(address) + " → "
+                rx + logName(CommandId::WriteAddress) + ": " + std::to_string(address) + " → "
                     + std::to_string(m_state.address)};
     }
     if (command == code::kWriteParameter && parameter == param::kBaudCode && count == 1) {
@@ -162,7 +156,7 @@ Outcome Device::handleFrame(const Bytes &frame)
             return ignored(frame, "未知波特率代码 / unknown baud code " + std::to_string(data[0]));
         m_state.baudCode = data[0];
         return {frame,
-                rx + "设置波特率 / write baud code: " + std::to_string(data[0]) + " ("
+                rx + logName(CommandId::WriteBaud) + ": " + std::to_string(data[0]) + " ("
                     + baudText(data[0]) + ")"};
     }
     return ignored(frame, "不支持的命令 / unsupported command");

@@ -11,15 +11,11 @@
 #pragma once
 
 #include "framereader.h"
-#include "protocol/commands.h"
+#include "protocol/commandset.h"
 
 #include <string>
 
 namespace sim {
-
-// The addresses a unit can have; 0 and 255 are none.
-constexpr std::uint8_t kFirstAddress = 1;
-constexpr std::uint8_t kLastAddress = 254;
 
 struct DeviceState {
     std::uint8_t address = 1;
@@ -56,6 +52,8 @@ private:
 // the checksum of all of it.
 Bytes parameterReport(const DeviceState &state);
 
+// A command as the log names it: its caption, then its English title.
+std::string logName(protocol::CommandId id);
 std::string modeName(protocol::Mode mode);
 
 } // namespace sim

@@ -10,6 +10,7 @@
 #include "logwriter.h"
 #include "portlink.h"
 #include "protocol/commands.h"
+#include "protocol/commandset.h"
 #include "pseudoterminal.h"
 #include "serial/portmap.h"
 #include "simulator.h"
@@ -128,7 +129,10 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("force"),
          QStringLiteral("Replace a link to a live device already at COMn.")},
         {QStringLiteral("address"),
-         QStringLiteral("Device address at start (1 to 254, default 1)."), QStringLiteral("A")},
+         QStringLiteral("Device address at start (%1 to %2, default 1).")
+             .arg(protocol::kFirstAddress)
+             .arg(protocol::kLastAddress),
+         QStringLiteral("A")},
         {QStringLiteral("split"), QStringLiteral("Send replies one byte at a time.")},
         {QStringLiteral("garbage"), QStringLiteral("Send N random bytes before each reply."),
          QStringLiteral("N")},
@@ -190,8 +194,8 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
     int address = setup.state.address;
     int seed = 0;
     if (!intOption(parser, QStringLiteral("com"), 1, 128, setup.port)
-        || !intOption(parser, QStringLiteral("address"), sim::kFirstAddress, sim::kLastAddress,
-                      address)
+        || !intOption(parser, QStringLiteral("address"), protocol::kFirstAddress,
+                      protocol::kLastAddress, address)
         || !intOption(parser, QStringLiteral("garbage"), 0, 4096, setup.options.garbage)
         || !intOption(parser, QStringLiteral("hangup-after"), 1, 1 << 30, setup.options.hangupAfter)
         || !intOption(parser, QStringLiteral("quiet-ms"), 1, 60000, setup.options.quietMs)

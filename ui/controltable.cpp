@@ -52,14 +52,14 @@ std::vector<ControlRow> buildTable()
             .centred()
             .spoken("当前设备地址", "命令发往的设备地址"),
         R{"VScroll_01", K::VScrollBar, "Frame1", "", 720, 360, 375, 375, 26}
-            .range(1, 254, 1)
+            .range(protocol::kFirstAddress, protocol::kLastAddress, 1)
             .spoken("当前设备地址 微调", spinnerHelp),
         R{"Txt_Adr_02", K::TextBox, "Frame1", "002", 1200, 360, 615, 375, 28}
             .withFont(F::Song12Bold)
             .centred()
             .spoken("新设备地址", "设置设备地址时写入的地址"),
         R{"VScroll_02", K::VScrollBar, "Frame1", "", 1800, 360, 375, 375, 29}
-            .range(1, 254, 1)
+            .range(protocol::kFirstAddress, protocol::kLastAddress, 1)
             .spoken("新设备地址 微调", spinnerHelp),
         {"Frame3", K::Frame, commands, "设备波特率选择", 2520, 360, 7335, 975, 61},
     };
@@ -103,31 +103,35 @@ std::vector<ControlRow> buildTable()
                         .spoken(digitName(k) + QStringLiteral(" 微调"), spinnerHelp));
     }
 
+    // The command buttons; their captions are the command table's.
+    using C = protocol::CommandId;
     struct Button {
         const char *name;
         int index;
-        const char *caption;
+        C command;
         int left, top, width, tab;
     };
     const Button buttons[] = {
-        {"V2_Cmd", 1, "读取参数", 120, 2640, 1095, 18},
-        {"V2_Cmd", 2, "返回默认值", 120, 3240, 1095, 19},
-        {"V2_Cmd", 3, "设备复位", 1320, 2640, 1095, 67},
-        {"V2_Cmd", 4, "读取设备ID", 2520, 2640, 1095, 20},
-        {"V2_Cmd", 5, "设置设备ID", 2520, 3240, 1095, 21},
-        {"V2_Cmd", 6, "读取设备地址", 3720, 2640, 1335, 22},
-        {"V2_Cmd", 7, "设置设备地址", 3720, 3240, 1335, 23},
-        {"V2_Cmd", 8, "设置波特率", 1320, 3240, 1095, 24},
-        {"SG_Cmd", 0, "声光关闭", 8520, 2880, 1215, 68},
-        {"SG_Cmd", 1, "闪光+声音1", 5520, 2640, 1215, 69},
-        {"SG_Cmd", 2, "闪光", 6840, 2880, 735, 70},
-        {"SG_Cmd", 3, "声音1", 7680, 2640, 735, 71},
-        {"SG_Cmd", 4, "闪光+声音2", 5520, 3240, 1215, 72},
-        {"SG_Cmd", 5, "声音2", 7680, 3240, 735, 73},
+        {"V2_Cmd", 1, C::ReadParameters, 120, 2640, 1095, 18},
+        {"V2_Cmd", 2, C::RestoreDefaults, 120, 3240, 1095, 19},
+        {"V2_Cmd", 3, C::Reset, 1320, 2640, 1095, 67},
+        {"V2_Cmd", 4, C::ReadId, 2520, 2640, 1095, 20},
+        {"V2_Cmd", 5, C::WriteId, 2520, 3240, 1095, 21},
+        {"V2_Cmd", 6, C::ReadAddress, 3720, 2640, 1335, 22},
+        {"V2_Cmd", 7, C::WriteAddress, 3720, 3240, 1335, 23},
+        {"V2_Cmd", 8, C::WriteBaud, 1320, 3240, 1095, 24},
+        {"SG_Cmd", 0, C::Off, 8520, 2880, 1215, 68},
+        {"SG_Cmd", 1, C::FlashSound1, 5520, 2640, 1215, 69},
+        {"SG_Cmd", 2, C::Flash, 6840, 2880, 735, 70},
+        {"SG_Cmd", 3, C::Sound1, 7680, 2640, 735, 71},
+        {"SG_Cmd", 4, C::FlashSound2, 5520, 3240, 1215, 72},
+        {"SG_Cmd", 5, C::Sound2, 7680, 3240, 735, 73},
     };
     for (const Button &b : buttons)
-        t.push_back({indexedName(b.name, b.index), K::PushButton, commands, b.caption, b.left,
-                     b.top, b.width, 495, b.tab});
+        t.push_back(R{indexedName(b.name, b.index), K::PushButton, commands,
+                      QString::fromUtf8(protocol::command(b.command).caption), b.left, b.top,
+                      b.width, 495, b.tab}
+                        .sending(b.command));
 
     t.push_back({"Comm_Exit", K::PictureButton, window, "退出(&E)", 9000, 6960, 1095, 735, 11});
     return t;

@@ -7,8 +7,11 @@
 
 #include <QColor>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "protocol/commandset.h"
 
 namespace ui {
 
@@ -57,6 +60,8 @@ struct ControlRow {
     QString spokenName = {}, spokenDescription = {};
     // Scroll bars only.
     int minimum = 0, maximum = 0, value = 0;
+    // Command buttons only: the command the button sends.
+    std::optional<protocol::CommandId> command = {};
 
     ControlRow withFont(FontStyle style) &&
     {
@@ -97,6 +102,11 @@ struct ControlRow {
     {
         spokenName = std::move(name);
         spokenDescription = std::move(description);
+        return std::move(*this);
+    }
+    ControlRow sending(protocol::CommandId id) &&
+    {
+        command = id;
         return std::move(*this);
     }
     ControlRow range(int low, int high, int start) &&

@@ -101,21 +101,22 @@ void MainWindow::connectHandlers()
 void MainWindow::connectCommandHandlers()
 {
     Controls &c = m_controls;
-    for (int k = 0; k < 6; ++k)
-        connect(c.SG_Cmd[k], &CommandButton::activated, this, [this, k] { SG_Cmd_Click(k); });
-    for (int k = 1; k <= 8; ++k) {
+    for (const ControlRow &row : controlTable()) {
+        if (!row.command)
+            continue;
+        auto *button = findChild<CommandButton *>(row.name);
+        const protocol::CommandId id = *row.command;
         // A command that asks first shows its box over a button drawn
         // released, as a click always has.
-        const bool asksFirst = k == 5 || k == 7 || k == 8;
-        if (asksFirst)
-            connect(c.V2_Cmd[k], &QPushButton::clicked, this, [this, k] { V2_Cmd_Click(k); });
+        if (protocol::command(id).asks != protocol::Question::None)
+            connect(button, &QPushButton::clicked, this, [this, id] { Cmd_Click(id); });
         else
-            connect(c.V2_Cmd[k], &CommandButton::activated, this, [this, k] { V2_Cmd_Click(k); });
+            connect(button, &CommandButton::activated, this, [this, id] { Cmd_Click(id); });
     }
     connect(c.VScroll_01, &QScrollBar::valueChanged, this, &MainWindow::VScroll_01_Change);
     connect(c.VScroll_02, &QScrollBar::valueChanged, this, &MainWindow::VScroll_02_Change);
-    for (int k = 1; k <= 15; ++k)
-        connect(c.VS_ID[k], &QScrollBar::valueChanged, this, [this, k] { VS_ID_Change(k); });
+    for (int k = 1; k <= protocol::kIdDigitCount; ++k)
+        connect(c.VS_ID(k), &QScrollBar::valueChanged, this, [this, k] { VS_ID_Change(k); });
 }
 
 void MainWindow::load()
@@ -258,7 +259,7 @@ void MainWindow::VScroll_02_Change()
 
 void MainWindow::VS_ID_Change(int index)
 {
-    m_controls.Txt_ID[index]->setText(QString::number(m_controls.VS_ID[index]->value()));
+    m_controls.Txt_ID(index)->setText(QString::number(m_controls.VS_ID(index)->value()));
 }
 
 // ---- Commands ----------------------------------------------------------
@@ -300,122 +301,76 @@ int MainWindow::selectedBaudCode() const
     return code;
 }
 
-void MainWindow::SG_Cmd_Click(std::int16_t index)
+void MainWindow::Cmd_Click(protocol::CommandId id)
 {
+    const protocol::CommandSpec &spec = protocol::command(id);
     clearTexts();
     const auto shown = qScopeGuard([this] { endCommand(); });
-    const auto address = currentAddress();
-    if (!address || index < 0 || index >= protocol::kModeCount)
-        return;
-    sendFrame(protocol::setModeFrame(*address, static_cast<protocol::Mode>(index)));
-}
-
-void MainWindow::V2_Cmd_Click(std::int16_t index)
-{
-    clearTexts();
-    const auto shown = qScopeGuard([this] { endCommand(); });
-    switch (index) {
-    case 1:
-        return sendMaintenance(protocol::Maintenance::ReadParameters);
-    case 2:
-        return sendMaintenance(protocol::Maintenance::RestoreDefaults);
-    case 3:
-        return sendMaintenance(protocol::Maintenance::Reset);
-    case 4:
-        if (const auto address = currentAddress())
-            sendFrame(protocol::readIdFrame(*address));
-        return;
-    case 5:
-        return writeIdAfterAsking();
-    case 6:
-        if (const auto address = currentAddress())
-            sendFrame(protocol::readAddressFrame(*address));
-        return;
-    case 7:
-        return writeAddressAfterAsking();
-    case 8:
-        return writeBaudAfterAsking();
-    default:
-        return;
-    }
-}
-
-void MainWindow::sendMaintenance(protocol::Maintenance command)
-{
-    sendBytes(protocol::maintenanceBytes(command));
-}
-
-// The three commands that ask first read the fields that can stop them before
-// the question, so a question answered Yes always sends.
-
-void MainWindow::writeIdAfterAsking()
-{
+    // Every field that can stop the command is read before its question, so
+    // a question answered Yes always sends.
+    protocol::CommandInput input;
     QStringList digits;
-    protocol::IdDigits id{};
-    for (int k = 1; k <= 15; ++k) {
-        digits << m_controls.Txt_ID[k]->text();
-        const auto digit = protocol::digitFromText(digits.last().toStdString());
-        if (!digit)
+    switch (spec.argument) {
+    case protocol::ArgumentKind::None:
+        break;
+    case protocol::ArgumentKind::Id:
+        for (int k = 1; k <= protocol::kIdDigitCount; ++k) {
+            digits << m_controls.Txt_ID(k)->text();
+            const auto digit = protocol::digitFromText(digits.last().toStdString());
+            if (!digit)
+                return;
+            input.id[static_cast<std::size_t>(k - 1)] = *digit;
+        }
+        break;
+    case protocol::ArgumentKind::Address: {
+        const auto next = byteFromField(m_controls.Txt_Adr_02->text());
+        if (!next)
             return;
-        id[k - 1] = *digit;
+        input.value = *next;
+        break;
     }
-    const auto address = currentAddress();
-    if (address && confirm(texts::confirmIdMessage(digits)))
-        sendFrame(protocol::writeIdFrame(*address, id));
+    case protocol::ArgumentKind::BaudCode:
+        input.value = static_cast<std::uint8_t>(selectedBaudCode());
+        break;
+    }
+    if (spec.addressed) {
+        const auto address = currentAddress();
+        if (!address)
+            return;
+        input.address = *address;
+    }
+    if (spec.asks != protocol::Question::None && !confirm(question(spec.asks, digits, input.value)))
+        return;
+    sendBytes(protocol::lineBytes(spec, input));
 }
 
-void MainWindow::writeAddressAfterAsking()
+QString MainWindow::question(protocol::Question kind, const QStringList &digits, int baudCode) const
 {
     const Controls &c = m_controls;
-    const auto address = currentAddress();
-    const auto next = byteFromField(c.Txt_Adr_02->text());
-    if (address && next
-        && confirm(texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text())))
-        sendFrame(protocol::writeAddressFrame(*address, *next));
+    switch (kind) {
+    case protocol::Question::None:
+        break;
+    case protocol::Question::Id:
+        return texts::confirmIdMessage(digits);
+    case protocol::Question::Address:
+        return texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text());
+    case protocol::Question::Baud:
+        return texts::confirmBaudMessage(c.Txt_Opt[static_cast<std::size_t>(baudCode)]->text());
+    }
+    return {};
 }
 
-void MainWindow::writeBaudAfterAsking()
-{
-    const int code = selectedBaudCode();
-    const auto address = currentAddress();
-    if (address && confirm(texts::confirmBaudMessage(m_controls.Txt_Opt[code]->text())))
-        sendFrame(protocol::writeBaudFrame(*address, static_cast<std::uint8_t>(code)));
-}
-
-void MainWindow::sendFrame(const protocol::Bytes &frame)
-{
-    sendBytes(protocol::withChecksum(frame));
-}
-
-void MainWindow::appendSendText(const QString &digits)
-{
-    if (m_composing)
-        m_sendText += digits;
-    else
-        m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + digits);
-}
-
-void MainWindow::crc16(const protocol::Bytes &cmdstring, std::int16_t j)
+void MainWindow::crc16(const protocol::Bytes &cmdstring, int j)
 {
     // Never read past the frame, whatever j says.
-    const std::size_t covered = j < 0 ? 0 : std::min<std::size_t>(j + 1, cmdstring.size());
+    const std::size_t covered =
+        j < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(j) + 1, cmdstring.size());
     const std::uint16_t r = protocol::crc16Modbus(cmdstring.data(), covered);
-    appendSendText(Pro_Pub::Dec_Hex2(r & 0xFF));
-    appendSendText(Pro_Pub::Dec_Hex2(r >> 8));
+    m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + Pro_Pub::Dec_Hex2(r & 0xFF)
+                                 + Pro_Pub::Dec_Hex2(r >> 8));
 }
 
 // ---- Line --------------------------------------------------------------
-
-void MainWindow::Comm_Send()
-{
-    const QString text = m_composing ? m_sendText : m_controls.Txt_Send->text();
-    const auto bytes = protocol::parseHexPairs(text.toStdString());
-    if (bytes)
-        writeBytes(*bytes);
-    // On the line first, then on the screen: the box shows what was sent.
-    if (m_composing)
-        showSendText();
-}
 
 void MainWindow::sendBytes(const protocol::Bytes &bytes)
 {

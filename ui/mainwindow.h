@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "protocol/commands.h"
+#include "protocol/commandset.h"
 #include "serial/serialcontrol.h"
 #include "ui/commandbutton.h"
 #include "ui/portcontrols.h"
@@ -42,11 +43,16 @@ struct Controls : PortControls {
     QScrollBar *VScroll_01 = nullptr;
     QScrollBar *VScroll_02 = nullptr;
     std::array<QRadioButton *, 8> Txt_Opt{};
-    std::array<TextBox *, 16> Txt_ID{};      // 1 to 15
-    std::array<QScrollBar *, 16> VS_ID{};    // 1 to 15
     std::array<CommandButton *, 6> SG_Cmd{}; // 0 to 5
-    std::array<CommandButton *, 9> V2_Cmd{}; // 1 to 8
     PictureButton *Comm_Exit = nullptr;
+    // The arrays that count from 1, by their numbers: Txt_ID(1) to
+    // Txt_ID(15), VS_ID(1) to VS_ID(15), V2_Cmd(1) to V2_Cmd(8).
+    TextBox *&Txt_ID(int k) { return idDigits[static_cast<std::size_t>(k - 1)]; }
+    QScrollBar *&VS_ID(int k) { return idSpinners[static_cast<std::size_t>(k - 1)]; }
+    CommandButton *&V2_Cmd(int k) { return v2Commands[static_cast<std::size_t>(k - 1)]; }
+    std::array<TextBox *, protocol::kIdDigitCount> idDigits{};
+    std::array<QScrollBar *, protocol::kIdDigitCount> idSpinners{};
+    std::array<CommandButton *, 8> v2Commands{};
 };
 
 class MainWindow : public QWidget
@@ -63,7 +69,7 @@ public:
     void Comm_Close();
     // Appends the CRC-16/MODBUS of cmdstring[0..j], low byte first, to the
     // send text. j = -1 covers nothing.
-    void crc16(const protocol::Bytes &cmdstring, std::int16_t j);
+    void crc16(const protocol::Bytes &cmdstring, int j);
 
     // Places the window in the middle of its screen's free area, by its
     // frame: again once a window manager has framed it, since the frame is
@@ -111,8 +117,9 @@ private:
     bool paintFirstThenBuild(QWindow *window, QEvent *expose);
     void giveIcon();
 
-    void SG_Cmd_Click(std::int16_t index);
-    void V2_Cmd_Click(std::int16_t index);
+    // A command button's handler: the command's fields, its question, its
+    // frame, all from the command table.
+    void Cmd_Click(protocol::CommandId id);
     void Com_Open_Click();
     void Com_Close_Click();
     void Comm_Exit_Click();
@@ -123,27 +130,18 @@ private:
     void VS_ID_Change(int index);
 
     // Clears the receive text, then the send text. The send text a command
-    // composes is held until it has gone on the line (Comm_Send) and shown
-    // then, or when the command ends or asks a question.
+    // composes is held until it has gone on the line and shown then, or
+    // when the command ends or asks a question.
     void clearTexts();
     void showSendText();
     void endCommand();
     // Asks the operator; a port lost while the question is open answers No.
     bool confirm(const QString &message);
-    // The steps of V2_Cmd_Click: a fixed maintenance text, and the three
-    // writes that ask first.
-    void sendMaintenance(protocol::Maintenance command);
-    void writeIdAfterAsking();
-    void writeAddressAfterAsking();
-    void writeBaudAfterAsking();
-    // Sends the frame followed by its checksum; the send text is their hex.
-    void sendFrame(const protocol::Bytes &frame);
+    // What a command asks before it sends, with the fields it read.
+    QString question(protocol::Question kind, const QStringList &digits, int baudCode) const;
     // Writes the bytes, then shows them as the send text.
     void sendBytes(const protocol::Bytes &bytes);
     void writeBytes(const protocol::Bytes &bytes);
-    void appendSendText(const QString &digits);
-    // Writes the send text's hex pairs, if it is hex pairs, and shows it.
-    void Comm_Send();
     // Every append to the receive text goes through here.
     void appendReceived(const QByteArray &bytes);
 

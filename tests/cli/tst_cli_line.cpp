@@ -24,7 +24,7 @@ namespace {
 QPushButton *button(ui::Controls &c, const QString &name)
 {
     const int index = name.section('(', 1).chopped(1).toInt();
-    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd[index];
+    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd(index);
 }
 
 // The window's caption for a command line's command.
@@ -153,7 +153,7 @@ void TestCliLine::sameBytesAsTheWindow()
     c.VScroll_02->setValue(200);
     const QString id = "271828182845904";
     for (int k = 0; k < 15; ++k)
-        c.VS_ID[k + 1]->setValue(id[k].digitValue());
+        c.VS_ID(k + 1)->setValue(id[k].digitValue());
     c.Txt_Opt[6]->click();
     QCOMPARE(::button(c, button)->text(), captionOf(command));
     QTest::mouseClick(::button(c, button), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "cli/report.h"
@@ -78,6 +79,7 @@ private slots:
     void expectationKinds();
     void printedLines();
     void helpAndManualNameEveryCommand();
+    void completionListsTheCommandTable();
     void directivesChangeWhatFollows();
     void wholeFrames_data();
     void wholeFrames();
@@ -365,6 +367,35 @@ void TestCliScript::printedLines()
     const QJsonObject dry = QJsonDocument::fromJson(cli::jsonLine(reset, {}).toUtf8()).object();
     for (const char *key : {"address", "received", "expected", "elapsed_ms", "matched"})
         QVERIFY2(dry.contains(key) && dry.value(key).isNull(), key);
+}
+
+// The bash completion is static text installed as it is: its lists of
+// commands and of modes are the command table's words.
+void TestCliScript::completionListsTheCommandTable()
+{
+    QFile file(QStringLiteral(ALARM_CLI_COMPLETION));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(file.readAll());
+    const auto wordsOf = [&script](const QString &pattern) {
+        const QRegularExpressionMatch match = QRegularExpression(pattern).match(script);
+        QStringList words =
+            match.captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        words.sort();
+        return words;
+    };
+    QStringList commands;
+    for (const auto *table : {&cli::commandTable(), &cli::directiveTable()}) {
+        for (const cli::CommandInfo &c : *table)
+            commands << QString::fromLatin1(c.name);
+    }
+    commands << QStringLiteral("scan");
+    commands.sort();
+    QCOMPARE(wordsOf(QStringLiteral("local commands=\"([^\"]*)\"")), commands);
+    QStringList modes;
+    for (const cli::ModeInfo &m : cli::modeTable())
+        modes << QString::fromLatin1(m.name);
+    modes.sort();
+    QCOMPARE(wordsOf(QStringLiteral("\\n\\s*mode\\)\\s*\\n[^\"]*\"([^\"]*)\"")), modes);
 }
 
 void TestCliScript::helpAndManualNameEveryCommand()

@@ -17,7 +17,7 @@ namespace {
 QPushButton *button(ui::Controls &c, const QString &name)
 {
     const int index = name.section('(', 1).chopped(1).toInt();
-    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd[index];
+    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd(index);
 }
 } // namespace
 
@@ -110,7 +110,7 @@ void TestCommandsOnLine::buttonPutsItsFrameOnTheLine()
     if (newAddress)
         c.VScroll_02->setValue(newAddress);
     for (int k = 0; k < id.size(); ++k)
-        c.VS_ID[k + 1]->setValue(id[k].digitValue());
+        c.VS_ID(k + 1)->setValue(id[k].digitValue());
     if (baudOption >= 0)
         c.Txt_Opt[baudOption]->click();
 
@@ -140,7 +140,7 @@ void TestCommandsOnLine::declinedConfirmationSendsNothing()
     WindowFixture f;
     QVERIFY(f.open());
     // Leave something in both texts first: declining must clear them.
-    QTest::mouseClick(f.c().V2_Cmd[1], Qt::LeftButton);
+    QTest::mouseClick(f.c().V2_Cmd(1), Qt::LeftButton);
     f.pty.readUntilQuiet();
     f.pty.write(QByteArray::fromHex("0102"));
     QTRY_COMPARE(f.receiveText(), QString("0102"));
@@ -196,7 +196,7 @@ void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
     QVERIFY(f.open());
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     // Another frame in the send text first, so the press has one to clear.
-    QTest::mouseClick(f.c().V2_Cmd[3], Qt::LeftButton);
+    QTest::mouseClick(f.c().V2_Cmd(3), Qt::LeftButton);
     f.pty.readUntilQuiet();
     QPushButton *pressed = ::button(f.c(), button);
     const bool mouse = how == "mouse";

@@ -131,7 +131,7 @@ void TestQuestions::unusableFieldStopsBeforeTheQuestion()
     f.window->findChild<ui::TextBox *>(field)->setText(text);
     QSignalSpy written(&f.window->MSComm1(), &serial::SerialControl::outputQueued);
 
-    f.c().V2_Cmd[command]->click();
+    f.c().V2_Cmd(command)->click();
 
     QCOMPARE(f.log.confirmations, QStringList());
     QVERIFY(f.sendText().isEmpty());
@@ -181,7 +181,7 @@ void TestQuestions::questionClosesAsNo()
         }
     });
     operatorSide.start();
-    line.c().V2_Cmd[command]->click();
+    line.c().V2_Cmd(command)->click();
 
     QCOMPARE(step, 2);
     QVERIFY(questionGoneUnderLostBox);
@@ -212,7 +212,7 @@ void TestQuestions::yesAfterTheLossSendsNothing()
     QVERIFY(line.window->MSComm1().portOpen());
     QSignalSpy written(&line.window->MSComm1(), &serial::SerialControl::outputQueued);
 
-    line.c().V2_Cmd[command]->click();
+    line.c().V2_Cmd(command)->click();
 
     QCOMPARE(prompter->errors, 1);
     QCOMPARE(line.c().Txt_Send->text(), QString());
@@ -246,7 +246,7 @@ void TestQuestions::enterAsksAndEnterAnswersYes()
         }
     });
     operatorSide.start();
-    QPushButton *button = line.c().V2_Cmd[command];
+    QPushButton *button = line.c().V2_Cmd(command);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     operatorSide.stop();

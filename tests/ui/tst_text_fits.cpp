@@ -267,7 +267,7 @@ void TestTextFits::textFitsItsControl_data()
     row(QStringLiteral("Txt_Adr_01"), widest(addresses, boxFont));
     row(QStringLiteral("Txt_Adr_02"), widest(addresses, boxFont));
     for (int k = 1; k <= 15; ++k)
-        row(c.Txt_ID[k]->objectName(), widest(digits, c.Txt_ID[k]->font()));
+        row(c.Txt_ID(k)->objectName(), widest(digits, c.Txt_ID(k)->font()));
     // The send and receive texts scroll sideways; their line must show whole.
     row(QStringLiteral("Txt_Send"), QStringLiteral("0F"));
     row(QStringLiteral("Rev_Data"), QStringLiteral("0F"));

@@ -174,7 +174,7 @@ void TestWindowFaults::commandsOnAFullLineWaitForRoom()
     }
 
     QByteArray frames;
-    for (QPushButton *button : {f.c().SG_Cmd[2], f.c().V2_Cmd[6], f.c().SG_Cmd[0]}) {
+    for (QPushButton *button : {f.c().SG_Cmd[2], f.c().V2_Cmd(6), f.c().SG_Cmd[0]}) {
         button->click();
         frames += QByteArray::fromHex(f.sendText().toLatin1());
     }

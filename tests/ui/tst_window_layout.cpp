@@ -435,18 +435,18 @@ void TestWindowLayout::idSpinnersChangeOnlyTheirDigit()
     auto digits = [&] {
         QString s;
         for (int k = 1; k <= 15; ++k)
-            s += c.Txt_ID[k]->text();
+            s += c.Txt_ID(k)->text();
         return s;
     };
-    pressArrow(c.VS_ID[1], false);
+    pressArrow(c.VS_ID(1), false);
     QCOMPARE(digits(), QString("011111111111111"));
-    pressArrow(c.VS_ID[1], false); // 0 is the end
-    QCOMPARE(c.VS_ID[1]->value(), 0);
-    pressArrow(c.VS_ID[15], true);
+    pressArrow(c.VS_ID(1), false); // 0 is the end
+    QCOMPARE(c.VS_ID(1)->value(), 0);
+    pressArrow(c.VS_ID(15), true);
     QCOMPARE(digits(), QString("011111111111112"));
     for (int i = 0; i < 9; ++i)
-        pressArrow(c.VS_ID[8], true);
-    QCOMPARE(c.VS_ID[8]->value(), 9);
+        pressArrow(c.VS_ID(8), true);
+    QCOMPARE(c.VS_ID(8)->value(), 9);
     QCOMPARE(digits(), QString("011111191111112"));
 }
 
@@ -555,7 +555,7 @@ void TestWindowLayout::textBoxesAreReadOnly()
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     ui::Controls &c = m_window->controls();
-    for (ui::TextBox *box : {c.Txt_Send, c.Txt_Adr_01, c.Txt_ID[4]}) {
+    for (ui::TextBox *box : {c.Txt_Send, c.Txt_Adr_01, c.Txt_ID(4)}) {
         const QString before = box->text();
         box->setFocus();
         QTest::keyClicks(box, "99");
@@ -591,7 +591,7 @@ void TestWindowLayout::textBoxesAreReadOnly()
     send->clear();
 
     QCOMPARE(c.Txt_Adr_01->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    QCOMPARE(c.Txt_ID[1]->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QCOMPARE(c.Txt_ID(1)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
 }
 
 void TestWindowLayout::fontsAndColours()
@@ -604,13 +604,13 @@ void TestWindowLayout::fontsAndColours()
             || face.contains("Sim") || face.contains("Ming");
     };
     for (QWidget *w : std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
-                                                       c.V2_Cmd[1], c.Frm_Cmd_02})
+                                                       c.V2_Cmd(1), c.Frm_Cmd_02})
         QVERIFY2(isSong(w), qPrintable(w->objectName() + ": " + QFontInfo(w->font()).family()));
     QCOMPARE(c.Txt_Opt[7]->font().pointSizeF(), 9.0); // the window's own font
     QCOMPARE(c.Txt_Send->font().pointSizeF(), 10.5);
     QCOMPARE(c.Txt_Adr_01->font().pointSizeF(), 12.0);
     QCOMPARE(c.Txt_Adr_01->font().weight(), QFont::Bold);
-    QCOMPARE(c.Txt_ID[9]->font().weight(), QFont::Bold);
+    QCOMPARE(c.Txt_ID(9)->font().weight(), QFont::Bold);
     for (QWidget *w : std::initializer_list<QWidget *>{c.Rev_Data, c.Com_Open, c.Com_Close,
                                                        c.Combo_CKH, c.Combo_TZW, c.Label8})
         QCOMPARE(w->font().pointSizeF(), 10.5);
@@ -668,7 +668,7 @@ void TestWindowLayout::nextFrameUsesTheDisplayedValues()
     for (int i = 0; i < 3; ++i)
         pressArrow(f.c().VScroll_01, true);
     QCOMPARE(f.c().Txt_Adr_01->text(), QString("004"));
-    QTest::mouseClick(f.c().V2_Cmd[6], Qt::LeftButton);
+    QTest::mouseClick(f.c().V2_Cmd(6), Qt::LeftButton);
     QCOMPARE(f.pty.readUntilQuiet().left(1), QByteArray::fromHex("04"));
     QCOMPARE(f.sendText().left(2), QString("04"));
 }

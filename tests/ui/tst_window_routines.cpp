@@ -63,7 +63,7 @@ void TestWindowRoutines::crc16AppendsLowByteFirst()
     ui::MainWindow window(std::make_unique<RecordingPrompter>(log));
     window.controls().Txt_Send->setText(before);
     const protocol::Bytes bytes(frame.begin(), frame.end());
-    window.crc16(bytes, static_cast<std::int16_t>(j));
+    window.crc16(bytes, j);
     QCOMPARE(window.controls().Txt_Send->text(), after);
 }
 
