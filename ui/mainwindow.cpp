@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -341,7 +342,7 @@ void MainWindow::Cmd_Click(protocol::CommandId id)
     }
     if (spec.asks != protocol::Question::None && !confirm(question(spec.asks, digits, input.value)))
         return;
-    sendBytes(protocol::lineBytes(spec, input));
+    Comm_Send(protocol::lineBytes(spec, input));
 }
 
 QString MainWindow::question(protocol::Question kind, const QStringList &digits, int baudCode) const
@@ -372,17 +373,14 @@ void MainWindow::crc16(const protocol::Bytes &cmdstring, int j)
 
 // ---- Line --------------------------------------------------------------
 
-void MainWindow::sendBytes(const protocol::Bytes &bytes)
+void MainWindow::Comm_Send(const protocol::Bytes &frame)
 {
-    // The text is the bytes' own hex, made before the write so that a write
+    // The text is the frame's own hex, made before the write so that a write
     // that loses the port shows what it tried to send.
-    m_sendText.resize(2 * static_cast<qsizetype>(bytes.size()));
-    QChar *digit = m_sendText.data();
-    for (std::uint8_t byte : bytes) {
-        *digit++ = QLatin1Char(protocol::kHexDigits[byte >> 4]);
-        *digit++ = QLatin1Char(protocol::kHexDigits[byte & 0x0F]);
-    }
-    writeBytes(bytes);
+    QVarLengthArray<char, 64> digits(2 * static_cast<qsizetype>(frame.size()));
+    protocol::writeHexBytes(frame.data(), frame.size(), digits.data());
+    m_sendText = QString::fromLatin1(digits.data(), digits.size());
+    writeBytes(frame);
     // On the line first, then on the screen: the box shows what was sent.
     showSendText();
 }

@@ -139,8 +139,9 @@ private:
     bool confirm(const QString &message);
     // What a command asks before it sends, with the fields it read.
     QString question(protocol::Question kind, const QStringList &digits, int baudCode) const;
-    // Writes the bytes, then shows them as the send text.
-    void sendBytes(const protocol::Bytes &bytes);
+    // Comm_Send: writes the frame in one write, then shows it as the send
+    // text, which is made from the same bytes (no round trip through text).
+    void Comm_Send(const protocol::Bytes &frame);
     void writeBytes(const protocol::Bytes &bytes);
     // Every append to the receive text goes through here.
     void appendReceived(const QByteArray &bytes);
