@@ -14,10 +14,10 @@
 #      with DEB_BUILD_OPTIONS=nocheck the <!nocheck> ones are left out). It
 #      runs dpkg-buildpackage on the files git tracks, the test suite
 #      included (dh_auto_test), so a missing Build-Depend fails here. The
-#      packages go to build-cleanroot/debs/. ALARM_CLEANROOT_USER=builder
-#      builds as an unprivileged user, as Debian's builders do; the default
-#      is root, like the rest of CI, because two tests still fail as a user
-#      (tst_faults' stale lock, tst_port_state's tooltips).
+#      packages go to build-cleanroot/debs/. It builds as the unprivileged
+#      user builder, as Debian's builders do, so tests that hold as root
+#      alone (root ignores a port's exclusive hold and file modes) fail here;
+#      ALARM_CLEANROOT_USER=root builds as root instead.
 #   2. The install root gets those three packages with their Depends alone,
 #      and the programs start there: --version, --help, the manual pages,
 #      then alarm-sim on COM1 with alarm-cli and alarm-tester beside it (the
@@ -111,7 +111,7 @@ else
   apt_in_root install build-essential
   essential=$(count_packages)
   # The builder's ids are numeric, so chroot needs no lookup.
-  case "${ALARM_CLEANROOT_USER:-root}" in
+  case "${ALARM_CLEANROOT_USER:-builder}" in
     root) ids=0:0 home=/root ;;
     builder) ids=2000:2000 home=/home/builder
              in_root useradd --uid 2000 --user-group --create-home builder ;;
@@ -126,7 +126,7 @@ else
   apt_in_root ${profiles:+--build-profiles=nocheck} build-dep "$src"
   with_deps=$(count_packages)
   echo "check-clean-root.sh: build root: $minbase packages in minbase, $essential with build-essential," \
-    "$with_deps with the Build-Depends${profiles:+ ($profiles)}; building as ${ALARM_CLEANROOT_USER:-root}"
+    "$with_deps with the Build-Depends${profiles:+ ($profiles)}; building as ${ALARM_CLEANROOT_USER:-builder}"
   status=0
   $SUDO chroot --userspec=$ids "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME="$home" \
     LANG=C.UTF-8 DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" \

@@ -265,6 +265,19 @@ void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
                      [drained] { drained->start(); });
 }
 
+// The line keeps its slave end open here, so the kernel never sees the
+// last close that would clear a port's exclusive hold. A client killed with
+// the line open would leave it exclusive, and every open after it but root's
+// would fail (8005) until the simulator restarts. A slow tick clears the
+// hold once no client has the line open; one ioctl while the line is free.
+void releaseHoldsOfGoneClients(QCoreApplication &app, sim::PseudoTerminal &line)
+{
+    auto *tick = new QTimer(&app);
+    tick->setInterval(300);
+    QObject::connect(tick, &QTimer::timeout, &app, [&line] { line.releaseUnheldExclusive(); });
+    tick->start();
+}
+
 // Where the log goes: standard output, FILE, or nowhere in the background.
 int openLog(const Setup &setup, bool background)
 {
@@ -312,6 +325,7 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
     if (background)
         sim::reportReady(readyFd, std::to_string(::getpid()) + ' ' + link.path().toStdString());
     hangUpOnceDrained(app, line, simulator);
+    releaseHoldsOfGoneClients(app, line);
 
     const int rc = app.exec();
     link.remove();

@@ -33,10 +33,26 @@ public:
     // Closes the master end: the far end hangs up and the slave node goes away.
     void closeMaster();
 
+    // A port that opens the slave end makes the line exclusive (TIOCEXCL):
+    // other opens then fail with EBUSY, root's excepted. The kernel clears
+    // that only when the last descriptor on the line closes, and the one
+    // kept here never does, so a client that was killed would leave the line
+    // exclusive for good. This clears it when it is set and no descriptor
+    // but this object's own slave end is open on the line, in this process
+    // or any other whose descriptors can be read (/proc/PID/fd: the user's
+    // own, or all of them as root), which is what the kernel's last close
+    // would see. Returns whether it cleared the flag.
+    bool releaseUnheldExclusive();
+
 private:
+    // Whether a descriptor other than m_slave is open on the slave end.
+    bool slaveHeldElsewhere();
+
     int m_master = -1;
     int m_slave = -1;
     QString m_slavePath;
+    // The process last found holding the slave end, looked at first.
+    int m_lastHolder = 0;
 };
 
 // The baud rate a line is set to now, read through either end of a

@@ -466,6 +466,11 @@ void TestFaults::killedHolderLeavesAStaleLockThatIsIgnored()
     QVERIFY(holder.waitForFinished(10000));
     QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
     QVERIFY2(QFile::exists(lock), "no stale lock: the killed holder's lock file is gone");
+    // On a device the holder's death is the last close, which clears its
+    // exclusive hold on the line; the fixture keeps the slave end open, so it
+    // clears it itself, as alarm-sim does. Left set, every open but root's
+    // would fail.
+    QVERIFY2(pty.releaseUnheldExclusive(), "the holder left the line not exclusive");
 
     QCOMPARE(comm->open(1), SerialError::None);
     verifyLineWorks(*comm, pty, 4);

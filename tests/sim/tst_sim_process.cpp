@@ -26,9 +26,11 @@
 #include <vector>
 
 #include "protocol/commands.h"
+#include "serial/errornumbers.h"
 #include "serial/portmap.h"
 #include "sim/logwriter.h"
 #include "support/portlinks.h"
+#include "support/serialtest.h"
 #include "support/simprocess.h"
 
 namespace {
@@ -116,6 +118,21 @@ int reap(pid_t pid, int ms)
     return -1;
 }
 
+// Whether the line behind path is exclusive now: 1 if it is (an open fails
+// with EBUSY, or root's open finds the flag set), 0 if not, -1 if it cannot
+// be told.
+int exclusiveHold(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY ? 1 : -1;
+    int exclusive = 0;
+    const int got = ::ioctl(fd, TIOCGEXCL, &exclusive);
+    ::close(fd);
+    return got != 0 ? -1 : exclusive != 0 ? 1 : 0;
+}
+
 // Orphans of this process's children become its own children while it
 // lives, so it can see how they end.
 struct Subreaper {
@@ -135,6 +152,7 @@ private slots:
     void logWriterDropsAndCounts();
     void crashedTestLeavesNoSimulator();
     void batchStartsAndStopsWithoutRuntimeDirectory();
+    void killedClientLeavesTheLineFree();
 };
 
 void TestSimProcess::crowdLeavesOneRunning_data()
@@ -396,4 +414,47 @@ void TestSimProcess::batchStartsAndStopsWithoutRuntimeDirectory()
 }
 
 QTEST_GUILESS_MAIN(TestSimProcess)
+// A client killed while it holds the simulator's line: the simulator keeps
+// the line's slave end open, so the kernel never clears the client's
+// exclusive hold, and without the simulator clearing it every later open
+// but root's would fail (8005) until it restarts. A live client's hold
+// stays, and a second client is refused.
+void TestSimProcess::killedClientLeavesTheLineFree()
+{
+    testsupport::PortLinks links;
+    SimProcess sim;
+    QVERIFY(sim.start({"--com", "7"}));
+    const QString com = links.directory() + "/COM7";
+    // The device as the tool opens it, the link's target, so that both
+    // clients take the same lock file.
+    const QString device = QString::fromLocal8Bit(linkText(com));
+
+    QProcess holder;
+    holder.start(QStringLiteral(PORT_HOLDER), {device});
+    QVERIFY(holder.waitForReadyRead(kWaitMs));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("open"));
+    // Several of the simulator's ticks pass with the holder alive.
+    testsupport::spin(1000);
+    QCOMPARE(exclusiveHold(com), 1);
+    auto second = testsupport::controlFor(com);
+    QCOMPARE(second->openPort(), serial::err::kPortAlreadyOpen);
+    QCOMPARE(exclusiveHold(com), 1);
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(kWaitMs));
+    QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+    QTRY_COMPARE_WITH_TIMEOUT(exclusiveHold(com), 0, 3000);
+    QCOMPARE(second->openPort(), serial::err::kNone);
+    QVERIFY(second->portOpen());
+    // Its own hold is a live one: it stays, and another process is refused.
+    testsupport::spin(1000);
+    QCOMPARE(exclusiveHold(com), 1);
+    QProcess late;
+    late.start(QStringLiteral(PORT_HOLDER), {device});
+    QVERIFY(late.waitForFinished(kWaitMs));
+    QVERIFY(late.readAllStandardOutput().startsWith("failed"));
+    second->closePort();
+    QTRY_COMPARE_WITH_TIMEOUT(exclusiveHold(com), 0, 3000);
+}
+
 #include "tst_sim_process.moc"
