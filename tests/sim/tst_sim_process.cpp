@@ -437,14 +437,14 @@ void TestSimProcess::killedClientLeavesTheLineFree()
     testsupport::spin(1000);
     QCOMPARE(exclusiveHold(com), 1);
     auto second = testsupport::controlFor(com);
-    QCOMPARE(second->openPort(), serial::err::kPortAlreadyOpen);
+    QCOMPARE(second->open(1), serial::SerialError::PortAlreadyOpen);
     QCOMPARE(exclusiveHold(com), 1);
 
     holder.kill();
     QVERIFY(holder.waitForFinished(kWaitMs));
     QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
     QTRY_COMPARE_WITH_TIMEOUT(exclusiveHold(com), 0, 3000);
-    QCOMPARE(second->openPort(), serial::err::kNone);
+    QCOMPARE(second->open(1), serial::SerialError::None);
     QVERIFY(second->portOpen());
     // Its own hold is a live one: it stays, and another process is refused.
     testsupport::spin(1000);
