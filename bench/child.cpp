@@ -41,6 +41,8 @@ std::vector<char *> pointers(std::vector<std::string> &words)
     return p;
 }
 
+} // namespace
+
 std::map<std::string, double> parseValues(const std::string &text)
 {
     std::map<std::string, double> values;
@@ -53,8 +55,6 @@ std::map<std::string, double> parseValues(const std::string &text)
     }
     return values;
 }
-
-} // namespace
 
 pid_t spawnTied(char *const argv[], char *const envp[], int outFd)
 {

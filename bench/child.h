@@ -33,4 +33,7 @@ ChildOutput runSelf(const std::vector<std::string> &args, const std::string &pla
 // Prints key=value words on one line for the parent.
 void printValues(const std::map<std::string, double> &values);
 
+// The key=value words of a line such a child printed.
+std::map<std::string, double> parseValues(const std::string &text);
+
 } // namespace bench

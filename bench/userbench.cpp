@@ -50,6 +50,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "child.h"
 #include "fakepointer.h"
 #include "figures.h"
 #include "ptyline.h"
@@ -188,19 +189,6 @@ int runWindowChild(int argc, char **argv)
 
 // ---- the user's side ------------------------------------------------------
 
-std::map<std::string, double> parseWords(const std::string &line)
-{
-    std::map<std::string, double> values;
-    std::istringstream in(line);
-    std::string word;
-    while (in >> word) {
-        const auto eq = word.find('=');
-        if (eq != std::string::npos)
-            values[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1);
-    }
-    return values;
-}
-
 // A window in a process of its own: its standard input (closed to end it)
 // and output (where it says it is ready) are pipes to this process.
 class WindowProcess
@@ -257,7 +245,7 @@ public:
             const std::string line = text.substr(0, nl);
             text.erase(0, nl + 1);
             if (line.find(key) != std::string::npos)
-                return parseWords(line);
+                return parseValues(line);
         }
         while (m_pid > 0 && nowNs() < until) {
             pollfd p{m_out, POLLIN, 0};
@@ -273,7 +261,7 @@ public:
                 const std::string line = text.substr(0, nl);
                 text.erase(0, nl + 1);
                 if (line.find(key) != std::string::npos)
-                    return parseWords(line);
+                    return parseValues(line);
             }
         }
         return {};
