@@ -6,6 +6,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
@@ -23,6 +26,23 @@ struct CliRun {
         return lines;
     }
 };
+
+// Every line of a run's standard output as a JSON object: JSON Lines, or a
+// failure naming the line that is not.
+inline QList<QJsonObject> jsonLines(const CliRun &run, QString *fault)
+{
+    QList<QJsonObject> records;
+    for (const QByteArray &line : run.outLines()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *fault = "not a JSON object: " + QString::fromUtf8(line);
+            return records;
+        }
+        records << document.object();
+    }
+    return records;
+}
 
 // Runs alarm-cli with the arguments, input on its standard input, and waits
 // for it to end.

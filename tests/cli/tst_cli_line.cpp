@@ -41,23 +41,6 @@ QString captionOf(const QStringList &words)
     return {};
 }
 
-// Every line of a run's standard output as a JSON object: JSON Lines, or
-// a failure naming the line that is not.
-QList<QJsonObject> jsonLines(const QByteArray &out, QString *fault)
-{
-    QList<QJsonObject> records;
-    for (const QByteArray &line : CliRun{0, out, {}}.outLines()) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            *fault = "not a JSON object: " + QString::fromUtf8(line);
-            return records;
-        }
-        records << document.object();
-    }
-    return records;
-}
-
 // A frame with its checksum, as hex.
 QString frameHex(const protocol::Bytes &frame)
 {
@@ -335,7 +318,7 @@ void TestCliLine::dryRunJsonRecords()
                                "echo", "baud", "19200", "address", "8", "read-params", "read-id"});
     QCOMPARE(run.exitCode, 0);
     QString fault;
-    const QList<QJsonObject> records = jsonLines(run.out, &fault);
+    const QList<QJsonObject> records = jsonLines(run, &fault);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(records.size(), 3); // the rate and the address send nothing
     const QStringList sent{frameHex(protocol::setModeFrame(7, protocol::Mode::Flash)), "A00AAA0A",
@@ -364,7 +347,7 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
     const CliRun more = runCli({"--com", "1", "--json", "mode", "off"});
     QCOMPARE(more.exitCode, int(cli::kExitUnsent));
     QString fault;
-    const QList<QJsonObject> records = jsonLines(more.out, &fault);
+    const QList<QJsonObject> records = jsonLines(more, &fault);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(records.size(), 1);
     QVERIFY(!records[0].contains("sent"));
@@ -459,7 +442,7 @@ void TestCliLine::staleBytesAreNoReply()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.err.contains("discarded 10 bytes"), run.err.constData());
     QString fault;
-    const QList<QJsonObject> records = jsonLines(run.out, &fault);
+    const QList<QJsonObject> records = jsonLines(run, &fault);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].value("discarded").toInt(), 10);

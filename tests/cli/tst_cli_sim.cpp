@@ -53,23 +53,6 @@ QJsonObject json(const QByteArray &line)
     return QJsonDocument::fromJson(line).object();
 }
 
-// Every line of the output as a JSON object, or a failure naming the line
-// that is not one.
-QList<QJsonObject> jsonLines(const CliRun &run, QString *fault)
-{
-    QList<QJsonObject> records;
-    for (const QByteArray &line : run.outLines()) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            *fault = "not a JSON object: " + QString::fromUtf8(line);
-            return records;
-        }
-        records << document.object();
-    }
-    return records;
-}
-
 // One unit's commissioning: from the factory's address 1 at 9600 baud to
 // address 12 at 19200, read back at both, no checksum typed by hand.
 QByteArray unitScript(int readBackAt)
