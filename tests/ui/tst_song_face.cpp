@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <cstdio>
 
+#include "privatefonts.h"
 #include "recordingprompter.h"
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
@@ -51,27 +52,6 @@ int probe(int argc, char *argv[])
 
 // The system's configuration with the given families rejected, and with
 // every Chinese face rejected when noChinese.
-QString fontsConf(const QStringList &hidden, bool noChinese)
-{
-    QString rejects;
-    for (const QString &family : hidden)
-        rejects += QStringLiteral("<pattern><patelt name=\"family\"><string>%1</string>"
-                                  "</patelt></pattern>\n")
-                       .arg(family);
-    if (noChinese)
-        rejects += QStringLiteral("<pattern><patelt name=\"lang\"><string>zh-cn</string>"
-                                  "</patelt></pattern>\n");
-    return QStringLiteral("<?xml version=\"1.0\"?>\n"
-                          "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                          "<fontconfig>\n"
-                          "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                          "<selectfont><rejectfont>\n%1</rejectfont></selectfont>\n"
-                          "</fontconfig>\n")
-        .arg(rejects);
-}
-
-const QStringList kUMing = {"AR PL UMing CN", "AR PL UMing HK", "AR PL UMing TW",
-                            "AR PL UMing TW MBE"};
 const QStringList kNotoSerif = {"Noto Serif CJK SC", "Noto Serif CJK TC", "Noto Serif CJK HK",
                                 "Noto Serif CJK JP", "Noto Serif CJK KR"};
 
@@ -96,13 +76,14 @@ void TestSongFace::firstInstalledIsTaken_data()
     QTest::newRow("every face installed") << QStringList() << false << "^AR PL SungtiL GB$";
     QTest::newRow("no SungtiL") << QStringList{sungti} << false << "^AR PL UMing CN$";
     QTest::newRow("no Arphic face")
-        << (QStringList{sungti} + kUMing) << false << "^Noto Serif CJK SC$";
+        << (QStringList{sungti} + testsupport::kUMing) << false << "^Noto Serif CJK SC$";
     // Left with Song faces made for other regions: one of those.
     QTest::newRow("no preferred face")
         << QStringList{sungti, "AR PL UMing CN", "Noto Serif CJK SC"} << false
         << "^(AR PL UMing (HK|TW)|Noto Serif CJK (TC|HK|JP|KR))$";
     QTest::newRow("no Chinese serif face")
-        << (QStringList{sungti} + kUMing + kNotoSerif) << false << "^Noto Sans CJK SC$";
+        << (QStringList{sungti} + testsupport::kUMing + kNotoSerif) << false
+        << "^Noto Sans CJK SC$";
     QTest::newRow("no Chinese face at all") << QStringList() << true << "^$";
 }
 
@@ -112,19 +93,10 @@ void TestSongFace::firstInstalledIsTaken()
     QFETCH(bool, noChinese);
     QFETCH(QString, expected);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write(fontsConf(hidden, noChinese).toUtf8());
-    conf.close();
-
+    const testsupport::PrivateFonts fonts(hidden, noChinese);
+    QVERIFY(fonts.isValid());
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kProbe)});
+    fonts.start(child, {QString::fromLatin1(kProbe)});
     QVERIFY(child.waitForFinished(60000));
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,

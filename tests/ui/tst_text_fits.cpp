@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "privatefonts.h"
 #include "recordingprompter.h"
 #include "ui/appearance.h"
 #include "ui/mainwindow.h"
@@ -169,28 +170,12 @@ void faceRows()
 // when the child passed in a face other than Arphic's, else what it said.
 QString runWithArphicHidden()
 {
-    QTemporaryDir dir;
-    QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
-    if (!dir.isValid() || !conf.open(QIODevice::WriteOnly))
+    const testsupport::PrivateFonts fonts(QStringList{"AR PL SungtiL GB"} + testsupport::kUMing);
+    if (!fonts.isValid())
         return QStringLiteral("cannot write a fonts.conf");
-    conf.write("<?xml version=\"1.0\"?>\n"
-               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-               "<fontconfig>\n"
-               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-               "<selectfont><rejectfont><pattern><patelt name=\"family\">"
-               "<string>AR PL SungtiL GB</string></patelt></pattern>"
-               "<glob>*uming*</glob><glob>*gbsn00lp*</glob>"
-               "</rejectfont></selectfont>\n"
-               "</fontconfig>\n");
-    conf.close();
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("%1:installed faces").arg(QTest::currentTestFunction())});
+    fonts.start(child, {QStringLiteral("%1:installed faces").arg(QTest::currentTestFunction())});
     if (!child.waitForFinished(60000))
         return QStringLiteral("the child did not finish");
     QString output = QString::fromLocal8Bit(child.readAll());
