@@ -17,7 +17,8 @@
 
 #include "cli/report.h"
 #include "cli/runner.h"
-#include "cli/script.h"
+#include "cli/options.h"
+#include "cli/plan.h"
 #include "commandline/commandline.h"
 
 namespace {
@@ -98,8 +99,7 @@ std::optional<cli::Message> prepare(const QStringList &arguments, cli::Options &
         if (auto error = readScriptFile(*options.script, planner))
             return error;
     } else if (planner.plan().framesFrom(0) == 0) {
-        return cli::Message{QStringLiteral("no command given (see --help)"),
-                            QStringLiteral("没有给出命令（见 --help）")};
+        return cli::noCommandMessage();
     }
     plan = std::move(planner.plan());
     return std::nullopt;

@@ -16,7 +16,8 @@
 #include <optional>
 
 #include "cli/report.h"
-#include "cli/script.h"
+#include "cli/options.h"
+#include "cli/plan.h"
 #include "serial/serialcontrol.h"
 
 namespace cli {
@@ -52,7 +53,7 @@ private:
     void onPortLost(int errorNumber);
     bool changeRate(int rate);
     int gapMs() const;
-    int replyWindowMs() const;
+    int replyWindowMs(int rate) const;
     // The scan's probes, one after another.
     void nextProbe();
     void scanReplyEnded(const Outcome &outcome);

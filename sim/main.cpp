@@ -5,15 +5,15 @@
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output (or to
 // --log FILE), from a thread of its own: the log never holds up the line.
-#include "background.h"
+#include "sim/background.h"
 #include "commandline/commandline.h"
-#include "logwriter.h"
-#include "portlink.h"
+#include "sim/logwriter.h"
+#include "sim/portlink.h"
 #include "protocol/commands.h"
 #include "protocol/commandset.h"
-#include "pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 #include "serial/portmap.h"
-#include "simulator.h"
+#include "sim/simulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -124,7 +124,10 @@ void addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "A virtual alarm on a pseudo-terminal, published as COMn for alarm-tester."));
     parser.addOptions({
-        {QStringLiteral("com"), QStringLiteral("Port number to publish (1 to 128, default 1)."),
+        {QStringLiteral("com"),
+         QStringLiteral("Port number to publish (%1 to %2, default 1).")
+             .arg(protocol::kFirstPort)
+             .arg(protocol::kLastPort),
          QStringLiteral("N")},
         {QStringLiteral("force"),
          QStringLiteral("Replace a link to a live device already at COMn.")},
@@ -193,7 +196,8 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
     Setup setup;
     int address = setup.state.address;
     int seed = 0;
-    if (!intOption(parser, QStringLiteral("com"), 1, 128, setup.port)
+    if (!intOption(parser, QStringLiteral("com"), protocol::kFirstPort, protocol::kLastPort,
+                   setup.port)
         || !intOption(parser, QStringLiteral("address"), protocol::kFirstAddress,
                       protocol::kLastAddress, address)
         || !intOption(parser, QStringLiteral("garbage"), 0, 4096, setup.options.garbage)
