@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "clirun.h"
+#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "support/pty.h"
@@ -317,7 +318,7 @@ void TestCliSim::scanFindsAnUnknownUnit()
     QCOMPARE(run.outLines().size(), 2);
     QCOMPARE(run.outLines()[0],
              "scan: 19200 baud, address 7 (07): "
-                 + (hexOf(protocol::withChecksum(protocol::readAddressFrame(7))) + " -> "
+                 + (hexOf(protocol::withChecksum(frames::readAddressFrame(7))) + " -> "
                     + reply("07090040000107"))
                        .toLatin1());
     QVERIFY(run.outLines()[1].startsWith("scan: 1 found, 12 probes, "));

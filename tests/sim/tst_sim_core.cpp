@@ -5,6 +5,7 @@
 // The virtual alarm's frame reader and device state, without a line.
 #include <QTest>
 
+#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "sim/device.h"
@@ -94,7 +95,7 @@ void TestSimCore::readerCutsTheStream_data()
                        "F:01023000000F313233343536373839303132333435C87A"};
     QTest::newRow("all maintenance sequences")
         << hex("A00AAA0AA00ABB0AA00ACC0A") << QStringList{"M:A00AAA0A", "M:A00ABB0A", "M:A00ACC0A"};
-    const Bytes other = protocol::withChecksum(protocol::readAddressFrame(2));
+    const Bytes other = protocol::withChecksum(frames::readAddressFrame(2));
     QTest::newRow("another address is still a frame")
         << other << QStringList{"F:" + QString::fromStdString(protocol::hexBytes(other))};
     QTest::newRow("garbage, then a frame")
@@ -162,6 +163,7 @@ void TestSimCore::deviceAnswers_data()
     QTest::addColumn<Bytes>("reply"); // empty: none
 
     using namespace protocol;
+    using namespace frames;
     // Writes come back as they went out; reads carry the value (address 1,
     // baud code 3, ID 000000000000001 at start). Replies are written out
     // whole, checksum included, as a device sends them.
@@ -206,6 +208,7 @@ void TestSimCore::deviceAnswers()
 void TestSimCore::newAddressAnswersAndOldIsIgnored()
 {
     using namespace protocol;
+    using namespace frames;
     sim::Device device;
     auto send = [&](const Bytes &frame) { return device.handle({Kind::Frame, frame}).reply; };
     QCOMPARE(send(withChecksum(writeAddressFrame(1, 37))), hex("01080040000125DF03"));
@@ -219,6 +222,7 @@ void TestSimCore::newAddressAnswersAndOldIsIgnored()
 void TestSimCore::writtenIdReadsBack()
 {
     using namespace protocol;
+    using namespace frames;
     sim::Device device;
     const IdDigits id{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5};
     device.handle({Kind::Frame, withChecksum(writeIdFrame(1, id))});
@@ -234,6 +238,7 @@ void TestSimCore::writtenIdReadsBack()
 void TestSimCore::maintenanceReportAndDefaults()
 {
     using namespace protocol;
+    using namespace frames;
     sim::Device device;
     auto run = [&](const Bytes &frame) {
         sim::FrameReader reader;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "../ui/windowfixture.h"
+#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
@@ -132,7 +133,7 @@ void TestSimWindow::newAddressAnswersNextRead()
     // ...and the new one answers with itself.
     s.c().VScroll_01->setValue(37);
     s.press(s.c().V2_Cmd(6));
-    QCOMPARE(s.sent(), reply(protocol::readAddressFrame(37)));
+    QCOMPARE(s.sent(), reply(frames::readAddressFrame(37)));
     QTRY_COMPARE_WITH_TIMEOUT(s.received(),
                               reply(protocol::addressedFrame(37, 0x09, 0x0040, 1, {37})), kWaitMs);
 }
