@@ -84,6 +84,7 @@ private slots:
     void printedLines();
     void helpAndManualNameEveryCommand();
     void completionListsTheCommandTable();
+    void manualListsTheCommandTable();
     void directivesChangeWhatFollows();
     void quotedWords_data();
     void quotedWords();
@@ -399,6 +400,39 @@ void TestCliScript::completionListsTheCommandTable()
         modes << QString::fromLatin1(m.name);
     modes.sort();
     QCOMPARE(wordsOf(QStringLiteral("\\n\\s*mode\\)\\s*\\n[^\"]*\"([^\"]*)\"")), modes);
+}
+
+void TestCliScript::manualListsTheCommandTable()
+{
+    QFile manual(QStringLiteral(ALARM_CLI_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    // In roff a hyphen is written "\-".
+    const QString page = QString::fromUtf8(manual.readAll()).replace("\\-", "-");
+    const qsizetype from = page.indexOf(".SH COMMANDS");
+    const qsizetype to = page.indexOf(".SH", from + 1);
+    QVERIFY(from >= 0 && to > from);
+    // Each command as the page writes it, its words then its button's
+    // caption in brackets: ".BI set-address " NEW" "\fR [设置设备地址]"".
+    QStringList listed;
+    for (const QString &line : page.mid(from, to - from).split('\n')) {
+        if (!line.startsWith(".BR ") && !line.startsWith(".BI "))
+            continue;
+        static const QRegularExpression item(QStringLiteral("([^\\[\\]]*)\\[([^\\]]+)\\]"));
+        for (const QRegularExpressionMatch &m : item.globalMatch(line.mid(4))) {
+            QString words = m.captured(1);
+            words.remove(QStringLiteral("\\fR")).remove('"').remove(',');
+            static const QRegularExpression argument(QStringLiteral("\\b[A-Z]+\\b"));
+            words.remove(argument);
+            listed << words.simplified() + " [" + m.captured(2) + "]";
+        }
+    }
+    listed.sort();
+    QStringList table;
+    for (const protocol::CommandSpec &spec : protocol::commandSet())
+        table << QString::fromStdString(protocol::commandWords(spec)) + " ["
+                + QString::fromUtf8(spec.caption) + "]";
+    table.sort();
+    QCOMPARE(listed, table);
 }
 
 void TestCliScript::helpAndManualNameEveryCommand()

@@ -5,11 +5,11 @@
 // The virtual alarm's frame reader and device state, without a line.
 #include <QTest>
 
-#include "support/commandframes.h"
-#include "protocol/commands.h"
+#include "protocol/commandset.h"
 #include "protocol/hex.h"
 #include "sim/device.h"
 #include "sim/framereader.h"
+#include "support/commandframes.h"
 
 Q_DECLARE_METATYPE(sim::Bytes)
 
@@ -78,6 +78,9 @@ private slots:
     void partialFrameWaitsUntilTheLineIsQuiet();
     void deviceAnswers_data();
     void deviceAnswers();
+    void everyCommandIsAnswered();
+    void unknownCodesChangeNothing_data();
+    void unknownCodesChangeNothing();
     void newAddressAnswersAndOldIsIgnored();
     void writtenIdReadsBack();
     void maintenanceReportAndDefaults();
@@ -203,6 +206,51 @@ void TestSimCore::deviceAnswers()
              QString::fromStdString(protocol::hexBytes(reply)));
     QVERIFY(!outcome.log.empty());
     QVERIFY(outcome.log.find('\n') == std::string::npos);
+}
+
+void TestSimCore::everyCommandIsAnswered()
+{
+    // Each row of the command set, as the window sends it to a device at
+    // its starting address, is cut whole from the line and answered.
+    for (const protocol::CommandSpec &spec : protocol::commandSet()) {
+        const protocol::CommandInput input{1, static_cast<std::uint8_t>(spec.low), {}};
+        sim::FrameReader reader;
+        const auto events = reader.feed(protocol::lineBytes(spec, input));
+        QCOMPARE(events.size(), std::size_t{1});
+        sim::Device device;
+        const sim::Outcome outcome = device.handle(events[0]);
+        QVERIFY2(!outcome.reply.empty(), spec.word);
+        QVERIFY2(outcome.log.rfind("收 ", 0) == 0, outcome.log.c_str());
+        QVERIFY2(outcome.log.find(spec.caption) != std::string::npos, outcome.log.c_str());
+    }
+}
+
+void TestSimCore::unknownCodesChangeNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Bytes>("request");
+    QTest::newRow("maintenance opcode DD") << int(Kind::Maintenance) << hex("A00ADD0A");
+    QTest::newRow("function 03") << int(Kind::Frame)
+                                 << protocol::withChecksum(hex("0103000A0002"));
+    QTest::newRow("read of the mode") << int(Kind::Frame)
+                                      << protocol::withChecksum(hex("0109001A0001"));
+}
+
+void TestSimCore::unknownCodesChangeNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(Bytes, request);
+    sim::Device device;
+    const Bytes flash = protocol::withChecksum(frames::setModeFrame(1, protocol::Mode::Flash));
+    QCOMPARE(device.handle({Kind::Frame, flash}).reply, flash);
+    const sim::DeviceState before = device.state();
+    const sim::Outcome outcome = device.handle({static_cast<Kind>(kind), request});
+    QVERIFY(outcome.reply.empty());
+    QVERIFY2(outcome.log.find("unsupported command") != std::string::npos, outcome.log.c_str());
+    QCOMPARE(device.state().mode, before.mode);
+    QCOMPARE(device.state().address, before.address);
+    QCOMPARE(device.state().baudCode, before.baudCode);
+    QCOMPARE(device.state().id, before.id);
 }
 
 void TestSimCore::newAddressAnswersAndOldIsIgnored()
