@@ -7,6 +7,7 @@
 // --log FILE), from a thread of its own: the log never holds up the line.
 #include "sim/background.h"
 #include "commandline/commandline.h"
+#include "commandline/descriptors.h"
 #include "sim/logwriter.h"
 #include "sim/portlink.h"
 #include "protocol/commands.h"
@@ -66,21 +67,6 @@ void say(const std::string &line)
 {
     if (g_log)
         g_log->post(line);
-}
-
-// A descriptor 0, 1 or 2 that is closed would be the next one opened, and
-// the log would go to the line: each closed one is /dev/null instead.
-void fillStandardDescriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0 && null != fd) {
-                ::dup2(null, fd);
-                ::close(null);
-            }
-        }
-    }
 }
 
 bool asksFor(int argc, char *argv[], const char *option)
@@ -344,7 +330,10 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
 
 int main(int argc, char *argv[])
 {
-    fillStandardDescriptors();
+    // A descriptor 0, 1 or 2 that is closed would be the next one opened, and
+    // the log would go to the line: each closed one is /dev/null instead.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        commandline::reopenIfClosed(fd);
     // A log reader that goes away ends the log, not the simulator.
     std::signal(SIGPIPE, SIG_IGN);
     int readyFd = -1;
