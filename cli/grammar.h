@@ -71,8 +71,8 @@ std::optional<Message> takeCommand(const QStringList &words, qsizetype &at, int 
 struct Meaning {
     Command command = Command::Frame;
     protocol::CommandId id = protocol::CommandId::Off; // a frame's command
-    std::uint8_t value = 0;                             // the new address, or the baud code
-    std::uint64_t idNumber = 0;                         // set-id: the 15 digits as a number
+    std::uint8_t value = 0;                            // the new address, or the baud code
+    std::uint64_t idNumber = 0;                        // set-id: the 15 digits as a number
 };
 // Reads a command's words against its word's argument.
 std::optional<Message> readCommand(const CommandText &command, Meaning &meaning);

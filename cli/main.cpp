@@ -14,10 +14,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "cli/report.h"
-#include "cli/runner.h"
 #include "cli/options.h"
 #include "cli/plan.h"
+#include "cli/report.h"
+#include "cli/runner.h"
 #include "commandline/commandline.h"
 #include "commandline/descriptors.h"
 

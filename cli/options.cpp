@@ -16,8 +16,8 @@
 namespace cli {
 namespace {
 using protocol::kFirstAddress;
-using protocol::kLastAddress;
 using protocol::kFirstPort;
+using protocol::kLastAddress;
 using protocol::kLastPort;
 constexpr int kLongestMs = 60000;
 

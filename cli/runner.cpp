@@ -266,7 +266,8 @@ void Runner::endReply()
     }
     const Step &step = *m_step;
     if (!met(step, outcome)) {
-        const Failure failure{kExitMismatch, 0, mismatchMessage(step, outcome, replyWindowMs(m_rate))};
+        const Failure failure{kExitMismatch, 0,
+                              mismatchMessage(step, outcome, replyWindowMs(m_rate))};
         if (printStep(step, outcome, failure) && say(failure.message))
             stop(kExitMismatch);
         return;

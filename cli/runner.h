@@ -15,9 +15,9 @@
 #include <functional>
 #include <optional>
 
-#include "cli/report.h"
 #include "cli/options.h"
 #include "cli/plan.h"
+#include "cli/report.h"
 #include "serial/serialcontrol.h"
 
 namespace cli {

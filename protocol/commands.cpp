@@ -7,7 +7,6 @@
 #include <charconv>
 #include <system_error>
 
-
 namespace protocol {
 namespace {
 std::optional<std::int16_t> int16FromDecimalText(std::string_view text)

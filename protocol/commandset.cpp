@@ -16,13 +16,13 @@ std::vector<CommandSpec> buildSet()
     using A = ArgumentKind;
     const char *const setMode = "set the sound/light mode";
     const int lastBaudCode = static_cast<int>(kBaudRates.size()) - 1;
-    const auto modeRow = [setMode](Id id, const char *word, const char *caption,
-                                   const char *title, Mode mode) {
-        return CommandSpec{id,   word, caption,        title,       setMode, A::None, 0, 0,
-                           true, code::kSetMode, param::kMode, 1, mode};
+    const auto modeRow = [setMode](Id id, const char *word, const char *caption, const char *title,
+                                   Mode mode) {
+        return CommandSpec{id, word, caption,        title,        setMode, A::None, 0,
+                           0,  true, code::kSetMode, param::kMode, 1,       mode};
     };
-    const auto maintenanceRow = [](Id id, const char *word, const char *caption,
-                                   const char *title, const char *summary, std::uint8_t op) {
+    const auto maintenanceRow = [](Id id, const char *word, const char *caption, const char *title,
+                                   const char *summary, std::uint8_t op) {
         return CommandSpec{id, word, caption, title, summary, A::None, 0, 0, false, op, 0, 0, {}};
     };
     return {
@@ -34,18 +34,71 @@ std::vector<CommandSpec> buildSet()
                 Mode::FlashSound1),
         modeRow(Id::FlashSound2, "flash-sound2", "闪光+声音2", "flash + sound 2",
                 Mode::FlashSound2),
-        {Id::ReadAddress, "read-address", "读取设备地址", "read address", "read the device address",
-         A::None, 0, 0, true, code::kReadParameter, param::kAddress, 1, {}},
-        {Id::WriteAddress, "set-address", "设置设备地址", "write address",
-         "give the device the address NEW", A::Address, kFirstAddress, kLastAddress, true,
-         code::kWriteParameter, param::kAddress, 1, {}},
-        {Id::ReadId, "read-id", "读取设备ID", "read ID", "read the device ID", A::None, 0, 0, true,
-         code::kReadId, param::kDeviceId, kIdDigitCount, {}},
-        {Id::WriteId, "set-id", "设置设备ID", "write ID", "give the device the ID DIGITS", A::Id, 0,
-         9, true, code::kWriteId, param::kDeviceId, kIdDigitCount, {}},
-        {Id::WriteBaud, "set-baud", "设置波特率", "write baud code",
-         "set the device's own baud rate (one of the eight rates)", A::BaudCode, 0, lastBaudCode,
-         true, code::kWriteParameter, param::kBaudCode, 1, {}},
+        {Id::ReadAddress,
+         "read-address",
+         "读取设备地址",
+         "read address",
+         "read the device address",
+         A::None,
+         0,
+         0,
+         true,
+         code::kReadParameter,
+         param::kAddress,
+         1,
+         {}},
+        {Id::WriteAddress,
+         "set-address",
+         "设置设备地址",
+         "write address",
+         "give the device the address NEW",
+         A::Address,
+         kFirstAddress,
+         kLastAddress,
+         true,
+         code::kWriteParameter,
+         param::kAddress,
+         1,
+         {}},
+        {Id::ReadId,
+         "read-id",
+         "读取设备ID",
+         "read ID",
+         "read the device ID",
+         A::None,
+         0,
+         0,
+         true,
+         code::kReadId,
+         param::kDeviceId,
+         kIdDigitCount,
+         {}},
+        {Id::WriteId,
+         "set-id",
+         "设置设备ID",
+         "write ID",
+         "give the device the ID DIGITS",
+         A::Id,
+         0,
+         9,
+         true,
+         code::kWriteId,
+         param::kDeviceId,
+         kIdDigitCount,
+         {}},
+        {Id::WriteBaud,
+         "set-baud",
+         "设置波特率",
+         "write baud code",
+         "set the device's own baud rate (one of the eight rates)",
+         A::BaudCode,
+         0,
+         lastBaudCode,
+         true,
+         code::kWriteParameter,
+         param::kBaudCode,
+         1,
+         {}},
         maintenanceRow(Id::ReadParameters, "read-params", "读取参数", "read parameters",
                        "read parameters (A0 0A AA 0A)", opcode::kReadParameters),
         maintenanceRow(Id::RestoreDefaults, "defaults", "返回默认值", "restore defaults",
@@ -132,9 +185,8 @@ std::string commandWords(const CommandSpec &spec)
 
 const CommandSpec *commandOfFrame(const Bytes &frame)
 {
-    const bool maintenance = frame.size() == kMaintenanceBytes
-        && frame[0] == kMaintenanceLead[0] && frame[1] == kMaintenanceLead[1]
-        && frame[3] == kMaintenanceTail;
+    const bool maintenance = frame.size() == kMaintenanceBytes && frame[0] == kMaintenanceLead[0]
+        && frame[1] == kMaintenanceLead[1] && frame[3] == kMaintenanceTail;
     const bool addressed = !maintenance && frame.size() >= kHeaderBytes + kChecksumBytes;
     for (const CommandSpec &spec : commandSet()) {
         if (maintenance && !spec.addressed && frame[2] == spec.function)

@@ -59,8 +59,7 @@ bool carriesData(std::uint8_t function)
 
 bool isKnownFunction(std::uint8_t function)
 {
-    return carriesData(function) || function == code::kReadId
-        || function == code::kReadParameter;
+    return carriesData(function) || function == code::kReadId || function == code::kReadParameter;
 }
 
 std::size_t frameLength(const std::uint8_t *header)

@@ -52,9 +52,8 @@ std::string modeName(Mode mode)
 
 Bytes parameterReport(const DeviceState &state)
 {
-    Bytes report{kMaintenanceLead[0], kMaintenanceLead[1],
-                 opcode::kReadParameters, state.address,
-                 state.baudCode,          static_cast<std::uint8_t>(state.mode)};
+    Bytes report{kMaintenanceLead[0], kMaintenanceLead[1], opcode::kReadParameters,
+                 state.address,       state.baudCode,      static_cast<std::uint8_t>(state.mode)};
     for (std::uint8_t d : state.id)
         report.push_back(static_cast<std::uint8_t>('0' + d));
     return withChecksum(report);
@@ -138,8 +137,8 @@ Outcome Device::answer(const CommandSpec &spec, const Bytes &frame)
             return ignored(frame, "未知波特率代码 / unknown baud code " + std::to_string(data[0]));
         m_state.baudCode = data[0];
         return {frame,
-                rx + logName(spec.id) + ": " + std::to_string(data[0]) + " ("
-                    + baudText(data[0]) + ")"};
+                rx + logName(spec.id) + ": " + std::to_string(data[0]) + " (" + baudText(data[0])
+                    + ")"};
     case CommandId::ReadParameters:
         return {parameterReport(m_state),
                 rx + logName(spec.id) + ": 地址 address " + std::to_string(m_state.address)

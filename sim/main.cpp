@@ -5,15 +5,15 @@
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output (or to
 // --log FILE), from a thread of its own: the log never holds up the line.
-#include "sim/background.h"
 #include "commandline/commandline.h"
 #include "commandline/descriptors.h"
-#include "sim/logwriter.h"
-#include "sim/portlink.h"
 #include "protocol/commands.h"
 #include "protocol/commandset.h"
-#include "sim/pseudoterminal.h"
 #include "serial/portmap.h"
+#include "sim/background.h"
+#include "sim/logwriter.h"
+#include "sim/portlink.h"
+#include "sim/pseudoterminal.h"
 #include "sim/simulator.h"
 
 #include <QCommandLineParser>

@@ -346,7 +346,8 @@ void MainWindow::Cmd_Click(protocol::CommandId id)
     Comm_Send(protocol::lineBytes(spec, input));
 }
 
-QString MainWindow::question(protocol::ArgumentKind kind, const QStringList &digits, int baudCode) const
+QString MainWindow::question(protocol::ArgumentKind kind, const QStringList &digits,
+                             int baudCode) const
 {
     const Controls &c = m_controls;
     switch (kind) {

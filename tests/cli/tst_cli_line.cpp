@@ -16,10 +16,10 @@
 #include "../ui/windowfixture.h"
 #include "cli/grammar.h"
 #include "cli/messages.h"
-#include "support/commandframes.h"
+#include "clirun.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
-#include "clirun.h"
+#include "support/commandframes.h"
 #include "support/difference.h"
 
 namespace {
@@ -358,8 +358,7 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
     QCOMPARE(records[0].value("error").toObject().value("status").toInt(), int(cli::kExitUnsent));
 
     const QByteArray arrived = pty.readUntilQuiet(50);
-    const QByteArray frame =
-        QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1());
+    const QByteArray frame = QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1());
     QVERIFY(arrived.size() % frame.size() == 0);
     const int frames = int(arrived.size() / frame.size());
     QVERIFY(frames > 0 && frames < 4000);

@@ -11,14 +11,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "cli/report.h"
 #include "cli/grammar.h"
 #include "cli/options.h"
 #include "cli/plan.h"
+#include "cli/report.h"
 #include "cli/timing.h"
-#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
+#include "support/commandframes.h"
 
 namespace {
 QString hexOf(const protocol::Bytes &bytes)

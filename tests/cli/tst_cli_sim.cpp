@@ -10,9 +10,10 @@
 #include <QTest>
 
 #include "clirun.h"
-#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
+#include "support/commandframes.h"
+#include "support/lineshapes.h"
 #include "support/pty.h"
 #include "support/simprocess.h"
 
@@ -233,11 +234,7 @@ void TestCliSim::hangUpMidScript()
 
 void TestCliSim::repliesGatheredWhole_data()
 {
-    QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<int>("noise"); // random bytes before each reply
-    QTest::newRow("one byte at a time") << QStringList{"--split"} << 0;
-    QTest::newRow("garbage first") << QStringList{"--garbage", "7", "--seed", "5"} << 7;
-    QTest::newRow("both") << QStringList{"--split", "--garbage", "3"} << 3;
+    lineshapes::addRows("simArguments");
 }
 
 void TestCliSim::repliesGatheredWhole()

@@ -197,8 +197,8 @@ void TestProtocol::maintenance_data()
 {
     QTest::addColumn<int>("opcode");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("read parameters") << int(opcode::kReadParameters)
-                                     << QByteArray("\xA0\x0A\xAA\x0A", 4);
+    QTest::newRow("read parameters")
+        << int(opcode::kReadParameters) << QByteArray("\xA0\x0A\xAA\x0A", 4);
     QTest::newRow("restore defaults")
         << int(opcode::kRestoreDefaults) << QByteArray("\xA0\x0A\xBB\x0A", 4);
     QTest::newRow("reset") << int(opcode::kReset) << QByteArray("\xA0\x0A\xCC\x0A", 4);

@@ -230,10 +230,9 @@ void TestSimCore::unknownCodesChangeNothing_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<Bytes>("request");
     QTest::newRow("maintenance opcode DD") << int(Kind::Maintenance) << hex("A00ADD0A");
-    QTest::newRow("function 03") << int(Kind::Frame)
-                                 << protocol::withChecksum(hex("0103000A0002"));
-    QTest::newRow("read of the mode") << int(Kind::Frame)
-                                      << protocol::withChecksum(hex("0109001A0001"));
+    QTest::newRow("function 03") << int(Kind::Frame) << protocol::withChecksum(hex("0103000A0002"));
+    QTest::newRow("read of the mode")
+        << int(Kind::Frame) << protocol::withChecksum(hex("0109001A0001"));
 }
 
 void TestSimCore::unknownCodesChangeNothing()

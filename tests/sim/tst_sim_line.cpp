@@ -18,11 +18,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "sim/framereader.h"
 #include "sim/simulator.h"
+#include "support/commandframes.h"
 #include "support/difference.h"
 #include "support/linefaults.h"
 #include "support/pty.h"

@@ -25,11 +25,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
 #include "sim/logwriter.h"
+#include "support/commandframes.h"
 #include "support/portlinks.h"
 #include "support/serialtest.h"
 #include "support/simprocess.h"

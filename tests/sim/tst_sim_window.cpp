@@ -16,10 +16,11 @@
 #include <memory>
 
 #include "../ui/windowfixture.h"
-#include "support/commandframes.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
+#include "support/commandframes.h"
+#include "support/lineshapes.h"
 #include "support/pty.h"
 #include "support/simprocess.h"
 #include "ui/mainwindow.h"
@@ -156,11 +157,7 @@ void TestSimWindow::writtenIdReadsBack()
 
 void TestSimWindow::repliesSurviveSplitsAndGarbage_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("noise"); // random bytes before the reply
-    QTest::newRow("one byte at a time") << QStringList{"--split"} << 0;
-    QTest::newRow("garbage first") << QStringList{"--garbage", "7", "--seed", "5"} << 7;
-    QTest::newRow("both") << QStringList{"--split", "--garbage", "3"} << 3;
+    lineshapes::addRows("arguments");
 }
 
 void TestSimWindow::repliesSurviveSplitsAndGarbage()
