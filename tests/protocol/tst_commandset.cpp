@@ -22,35 +22,35 @@ Q_DECLARE_METATYPE(protocol::ArgumentKind)
 namespace {
 struct Vector {
     const char *name;
-    CommandId id;
     const char *words;
     const char *caption;
-    ArgumentKind argument;
     const char *line;
+    CommandId id;
+    ArgumentKind argument;
 };
 using Id = CommandId;
 using A = ArgumentKind;
 // Address 5, value 7, ID 123456789012345; checksums worked out apart from
 // this code.
 const Vector kVectors[] = {
-    {"off", Id::Off, "mode off", "声光关闭", A::None, "0510001A0001004A18"},
-    {"flash+sound 1", Id::FlashSound1, "mode flash-sound1", "闪光+声音1", A::None,
-     "0510001A0001018BD8"},
-    {"flash", Id::Flash, "mode flash", "闪光", A::None, "0510001A000102CBD9"},
-    {"sound 1", Id::Sound1, "mode sound1", "声音1", A::None, "0510001A0001030A19"},
-    {"flash+sound 2", Id::FlashSound2, "mode flash-sound2", "闪光+声音2", A::None,
-     "0510001A0001044BDB"},
-    {"sound 2", Id::Sound2, "mode sound2", "声音2", A::None, "0510001A0001058A1B"},
-    {"read parameters", Id::ReadParameters, "read-params", "读取参数", A::None, "A00AAA0A"},
-    {"restore defaults", Id::RestoreDefaults, "defaults", "返回默认值", A::None, "A00ABB0A"},
-    {"reset", Id::Reset, "reset", "设备复位", A::None, "A00ACC0A"},
-    {"read ID", Id::ReadId, "read-id", "读取设备ID", A::None, "05013000000F728A"},
-    {"write ID", Id::WriteId, "set-id", "设置设备ID", A::Id,
-     "05023000000F3132333435363738393031323334358DFE"},
-    {"read address", Id::ReadAddress, "read-address", "读取设备地址", A::None, "0509004000011C5B"},
-    {"write address", Id::WriteAddress, "set-address", "设置设备地址", A::Address,
-     "050800400001071ADA"},
-    {"write baud", Id::WriteBaud, "set-baud", "设置波特率", A::BaudCode, "050800410001071B26"},
+    {"off", "mode off", "声光关闭", "0510001A0001004A18", Id::Off, A::None},
+    {"flash+sound 1", "mode flash-sound1", "闪光+声音1", "0510001A0001018BD8", Id::FlashSound1,
+     A::None},
+    {"flash", "mode flash", "闪光", "0510001A000102CBD9", Id::Flash, A::None},
+    {"sound 1", "mode sound1", "声音1", "0510001A0001030A19", Id::Sound1, A::None},
+    {"flash+sound 2", "mode flash-sound2", "闪光+声音2", "0510001A0001044BDB", Id::FlashSound2,
+     A::None},
+    {"sound 2", "mode sound2", "声音2", "0510001A0001058A1B", Id::Sound2, A::None},
+    {"read parameters", "read-params", "读取参数", "A00AAA0A", Id::ReadParameters, A::None},
+    {"restore defaults", "defaults", "返回默认值", "A00ABB0A", Id::RestoreDefaults, A::None},
+    {"reset", "reset", "设备复位", "A00ACC0A", Id::Reset, A::None},
+    {"read ID", "read-id", "读取设备ID", "05013000000F728A", Id::ReadId, A::None},
+    {"write ID", "set-id", "设置设备ID", "05023000000F3132333435363738393031323334358DFE",
+     Id::WriteId, A::Id},
+    {"read address", "read-address", "读取设备地址", "0509004000011C5B", Id::ReadAddress, A::None},
+    {"write address", "set-address", "设置设备地址", "050800400001071ADA", Id::WriteAddress,
+     A::Address},
+    {"write baud", "set-baud", "设置波特率", "050800410001071B26", Id::WriteBaud, A::BaudCode},
 };
 const CommandInput kInput{5, 7, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5}};
 } // namespace
