@@ -152,15 +152,6 @@ const CommandSpec &command(CommandId id)
     return found == set.end() ? set.front() : *found;
 }
 
-const CommandSpec *findCommand(std::string_view word)
-{
-    for (const CommandSpec &spec : commandSet()) {
-        if (!isModeCommand(spec) && word == spec.word)
-            return &spec;
-    }
-    return nullptr;
-}
-
 const CommandSpec *findModeCommand(std::string_view modeWord)
 {
     for (const CommandSpec &spec : commandSet()) {

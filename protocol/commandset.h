@@ -77,9 +77,6 @@ inline constexpr std::string_view kModeWord = "mode";
 // Every command, in the order alarm-cli's help lists them.
 const std::vector<CommandSpec> &commandSet();
 const CommandSpec &command(CommandId id);
-// The command whose word is this ("read-id"); none for the mode commands,
-// whose words follow kModeWord, and for a word no command has.
-const CommandSpec *findCommand(std::string_view word);
 // The mode command whose mode's word is this ("off", "flash-sound1").
 const CommandSpec *findModeCommand(std::string_view modeWord);
 // The command that sets this mode.

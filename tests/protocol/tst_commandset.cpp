@@ -90,8 +90,8 @@ void TestCommandSet::rows()
     QCOMPARE(QString::fromStdString(commandWords(spec)), words);
     QCOMPARE(QString::fromUtf8(spec.caption), caption);
     QVERIFY(spec.argument == argument);
-    const std::string word = words.section(' ', -1).toStdString();
-    QCOMPARE(isModeCommand(spec) ? findModeCommand(word) : findCommand(word), &spec);
+    if (isModeCommand(spec))
+        QCOMPARE(findModeCommand(words.section(' ', -1).toStdString()), &spec);
     QCOMPARE(QString::fromStdString(hexBytes(lineBytes(spec, kInput))), line);
     // Only the addressed frames carry a checksum on the line.
     QCOMPARE(lineBytes(spec, kInput).size() - commandFrame(spec, kInput).size(),
@@ -120,10 +120,8 @@ void TestCommandSet::lookups()
         QVERIFY2(captions.insert(spec.caption).second, spec.word);
         QCOMPARE(&command(spec.id), &spec);
     }
-    QVERIFY(!findCommand(kModeWord));
-    QVERIFY(!findCommand("off"));
     QVERIFY(!findModeCommand("read-id"));
-    QVERIFY(!findCommand("read-ID"));
+    QVERIFY(!findModeCommand("Off"));
     for (int m = 0; m < kModeCount; ++m) {
         const auto mode = static_cast<Mode>(m);
         const CommandSpec &spec = modeCommand(mode);
