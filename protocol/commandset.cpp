@@ -178,15 +178,15 @@ const CommandSpec *commandOfFrame(const Bytes &frame)
 {
     const bool maintenance = frame.size() == kMaintenanceBytes && frame[0] == kMaintenanceLead[0]
         && frame[1] == kMaintenanceLead[1] && frame[3] == kMaintenanceTail;
-    const bool addressed = !maintenance && frame.size() >= kHeaderBytes + kChecksumBytes;
+    // Whole, as the grammar cuts it: the data its header promises are there.
+    const bool addressed =
+        !maintenance && frame.size() >= kHeaderBytes && frameLength(frame.data()) == frame.size();
     for (const CommandSpec &spec : commandSet()) {
         if (maintenance && !spec.addressed && frame[2] == spec.function)
             return &spec;
         if (addressed && spec.addressed && frame[1] == spec.function
             && word(frame, 2) == spec.parameter && word(frame, 4) == spec.count
-            && (!spec.mode
-                || (frame.size() > kHeaderBytes + kChecksumBytes
-                    && frame[kHeaderBytes] == static_cast<std::uint8_t>(*spec.mode))))
+            && (!spec.mode || frame[kHeaderBytes] == static_cast<std::uint8_t>(*spec.mode)))
             return &spec;
     }
     return nullptr;

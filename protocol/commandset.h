@@ -88,8 +88,9 @@ inline bool isModeCommand(const CommandSpec &spec)
 // A command's words as written: "read-id", "mode off".
 std::string commandWords(const CommandSpec &spec);
 
-// The command an addressed frame or a maintenance sequence is, read from its
-// codes (and a mode command's data byte); none if no row has them.
+// The command a whole addressed frame (checksum included) or a maintenance
+// sequence is, read from its codes (and a mode command's data byte); none if
+// no row has them.
 const CommandSpec *commandOfFrame(const Bytes &frame);
 
 // The frame's bytes without checksum, and what goes on the line.

@@ -160,11 +160,14 @@ Outcome Device::answer(const CommandSpec &spec, const Bytes &frame)
 
 Outcome Device::unknown(const Bytes &frame)
 {
+    if (frame.size() < kHeaderBytes + kChecksumBytes)
+        return unsupported(frame);
     const std::uint8_t function = frame[1];
     const std::uint16_t parameter = word(frame, 2);
     const std::uint16_t count = word(frame, 4);
     const CommandSpec &setMode = modeCommand(Mode::Off);
-    if (function == setMode.function && parameter == setMode.parameter && count == setMode.count)
+    if (function == setMode.function && parameter == setMode.parameter && count == setMode.count
+        && frame.size() > kHeaderBytes + kChecksumBytes)
         return ignored(frame, "未知模式 / unknown mode " + std::to_string(frame[kHeaderBytes]));
     // The simulator also answers a read of its baud code, which no button sends.
     const CommandSpec &readAddress = command(CommandId::ReadAddress);
