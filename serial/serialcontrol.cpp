@@ -4,7 +4,9 @@
 
 #include "serial/serialcontrol.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -19,6 +21,13 @@ namespace {
 // How often an open port checks that its device node is still there. Some
 // adapters vanish without the read side ever reporting an error.
 constexpr int kPresenceCheckMs = 500;
+// The most bytes a driver's transmit queue is taken to hold (the 8250's is a
+// page, a USB adapter's less): older frames handed over are forgotten.
+constexpr qint64 kDriverQueueBytes = 65536;
+// A line that takes nothing for a FIFO's worth of characters (16) and a USB
+// adapter's latency timer (16 ms) is stalled: a close waits no longer.
+constexpr qint64 kFifoBytes = 16;
+constexpr qint64 kAdapterLatencyUs = 16000;
 } // namespace
 
 SerialControl::SerialControl(QObject *parent) : QObject(parent)
@@ -110,17 +119,90 @@ void SerialControl::closePort()
         // QSerialPort tells of bytes the line took only at its next turn; the
         // frames they finish were sent all the same.
         reportHandedOver();
+        dropDriverQueue();
         m_port.close();
     }
     m_port.clearError();
     m_device.clear();
     m_named.clear();
-    if (!m_unsent.empty()) {
-        const int frames = static_cast<int>(m_unsent.size());
-        const qint64 bytes = m_unsentBytes;
-        m_unsent.clear();
-        m_unsentBytes = 0;
+    m_handed.clear();
+    m_handedBytes = 0;
+    const int frames = static_cast<int>(m_unsent.size()) + m_flushedFrames;
+    const qint64 bytes = m_unsentBytes + m_flushedBytes;
+    m_unsent.clear();
+    m_unsentBytes = 0;
+    m_flushedFrames = 0;
+    m_flushedBytes = 0;
+    if (frames > 0)
         emit unsentDropped(frames, bytes);
+}
+
+void SerialControl::closePortWhenSent()
+{
+    if (m_port.isOpen())
+        letQueuedLeave();
+    closePort();
+}
+
+void SerialControl::letQueuedLeave()
+{
+    // Bounded by the line time of what is queued now; a line that takes
+    // nothing for a while is given up on sooner.
+    const LineSettings settings = lineSettings();
+    const qint64 boundUs = settings.lineTimeUs(pendingOutput());
+    const qint64 stallUs = settings.lineTimeUs(kFifoBytes) + kAdapterLatencyUs;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastMoveUs = 0;
+    qint64 left = pendingOutput();
+    while (left > 0 && m_port.isOpen()) {
+        const qint64 nowUs = clock.nsecsElapsed() / 1000;
+        if (nowUs >= boundUs || nowUs - lastMoveUs >= stallUs)
+            return;
+        m_port.flush(); // hands the driver what it has room for; never blocks
+#ifdef Q_OS_UNIX
+        ::poll(nullptr, 0, 1);
+#endif
+        const qint64 now = pendingOutput();
+        if (now < left)
+            lastMoveUs = clock.nsecsElapsed() / 1000;
+        left = now;
+    }
+}
+
+void SerialControl::dropDriverQueue()
+{
+#ifdef Q_OS_UNIX
+    // Bytes in the driver's transmit queue would leave after the close, at
+    // whatever rate the line has then, and the close would wait up to the
+    // driver's closing time for them. A pseudo-terminal has no such queue
+    // (what it took is the far end's already) and always reports 0.
+    const int fd = static_cast<int>(m_port.handle());
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+        return;
+    ::tcflush(fd, TCOFLUSH);
+    // The queue holds the tail of what was handed over: the part of the
+    // first unsent frame that is no longer in the port's own buffer (which
+    // counts among the unsent already), and before it the last frames handed
+    // over whole.
+    const qint64 ofUnsent = m_unsentBytes - m_port.bytesToWrite();
+    qint64 rest = queued - ofUnsent;
+    m_flushedBytes = std::max<qint64>(0, rest);
+    for (auto it = m_handed.rbegin(); it != m_handed.rend() && rest > 0; ++it) {
+        ++m_flushedFrames;
+        rest -= *it;
+    }
+#endif
+}
+
+void SerialControl::noteHandedOver(qint64 bytes)
+{
+    m_handed.push_back(bytes);
+    m_handedBytes += bytes;
+    while (m_handedBytes - m_handed.front() >= kDriverQueueBytes) {
+        m_handedBytes -= m_handed.front();
+        m_handed.pop_front();
     }
 }
 
@@ -199,6 +281,7 @@ void SerialControl::reportHandedOver()
         const QByteArray frame = std::move(m_unsent.front());
         m_unsent.pop_front();
         m_unsentBytes -= frame.size();
+        noteHandedOver(frame.size());
         emit outputQueued(frame);
     }
 }
