@@ -154,20 +154,23 @@ void Simulator::take(const std::uint8_t *bytes, std::size_t size)
 void Simulator::checkSilence(const std::vector<Event> &events, bool fresh,
                              Clock::time_point heard, int rate)
 {
-    // A frame is heard as one only after the line's silence; the first one
-    // read may have had it, any later one in the same read came right after
-    // other bytes. (The line's first frame has nothing before it.)
+    // A frame is heard as one only after the line's silence. A read that
+    // finds nothing held begins a frame: its silence is from the last byte
+    // on the line (the line's first frame has none before it). Whatever
+    // follows a frame in the same read came right after it.
+    if (fresh)
+        m_silenceBefore = m_lastOnLine == Clock::time_point() ? Clock::duration::max()
+                                                              : heard - m_lastOnLine;
     const std::chrono::microseconds silence(protocol::frameSilenceUs(rate));
     for (const Event &event : events) {
         if (event.kind != Event::Kind::Frame && event.kind != Event::Kind::Maintenance)
             continue;
-        const auto gap = fresh ? heard - m_lastOnLine : Clock::duration::zero();
-        fresh = false;
-        if (m_lastOnLine == Clock::time_point() || gap >= silence)
-            continue;
-        ++m_tight.frames;
-        m_tight.shortest = std::min<std::chrono::nanoseconds>(m_tight.shortest, gap);
-        m_tight.rate = rate;
+        if (m_silenceBefore < silence) {
+            ++m_tight.frames;
+            m_tight.shortest = std::min<std::chrono::nanoseconds>(m_tight.shortest, m_silenceBefore);
+            m_tight.rate = rate;
+        }
+        m_silenceBefore = Clock::duration::zero();
     }
     if (m_tight.frames > 0 && !m_tightReport.isActive())
         logTightFrames();

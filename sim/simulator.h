@@ -134,6 +134,7 @@ private:
     // too soon after one and not logged yet, the shortest silence, and the
     // line's rate. Their lines are held back as the noise's are.
     Clock::time_point m_lastOnLine;
+    Clock::duration m_silenceBefore = Clock::duration::max(); // the frame being read
     struct TightFrames {
         int frames = 0;
         std::chrono::nanoseconds shortest = std::chrono::nanoseconds::max();
