@@ -171,8 +171,8 @@ void Runner::checkDrained()
 {
     if (!m_draining || m_stopped)
         return;
-    const qint64 waiting = m_comm.pendingOutput();
-    if (waiting == 0) {
+    // Sent means on the wire: the last bit has left, not just the queue.
+    if (m_comm.outputOnWire()) {
         m_draining = false;
         m_drainPoll.stop();
         m_clock.start();
@@ -190,6 +190,7 @@ void Runner::checkDrained()
     if (m_drainClock.elapsed() < bound)
         return;
     m_drainPoll.stop();
+    const qint64 waiting = m_comm.notOnWire();
     // The run ends here; the frames after this one were never tried.
     const std::size_t unsent = m_options.scan ? 1 : 1 + m_plan.framesFrom(m_next);
     const std::size_t frames =
