@@ -200,8 +200,8 @@ void Runner::checkDrained()
 {
     if (!m_draining || m_stopped)
         return;
-    const qint64 waiting = m_comm.pendingOutput();
-    if (waiting == 0) {
+    // Sent means on the wire: the last bit has left, not just the queue.
+    if (m_comm.outputOnWire()) {
         m_lastOnLineNs = m_lineClock.nsecsElapsed();
         m_draining = false;
         m_drainPoll.stop();
@@ -220,6 +220,7 @@ void Runner::checkDrained()
     if (m_drainClock.elapsed() < bound)
         return;
     m_drainPoll.stop();
+    const qint64 waiting = m_comm.notOnWire();
     // The run ends here; the frames after this one were never tried.
     const std::size_t unsent = m_options.scan ? 1 : 1 + m_plan.framesFrom(m_next);
     const std::size_t frames =
@@ -389,8 +390,8 @@ void Runner::showProgress(bool force)
             ? m_options.waitMs
             : protocol::wholeMs(protocol::replyWaitUs(rate, kProbeBytes, kProbeReplyBytes));
         const int silence = protocol::wholeMs(protocol::frameSilenceUs(rate));
-        leftMs += static_cast<qint64>(probes)
-            * (silence + window + lineTimeMs(kProbeBytes, rate) + 1);
+        leftMs +=
+            static_cast<qint64>(probes) * (silence + window + lineTimeMs(kProbeBytes, rate) + 1);
     }
     m_progress(QStringLiteral("scan: %1 baud, address %2 of %3-%4, %5 s elapsed, about %6 s left")
                    .arg(m_rate)

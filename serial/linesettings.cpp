@@ -87,17 +87,4 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
     return s;
 }
 
-int LineSettings::bitsPerCharacter() const
-{
-    const int parityBits = parity == QSerialPort::NoParity ? 0 : 1;
-    const int stop = stopBits == QSerialPort::OneStop ? 1 : 2;
-    return 1 + static_cast<int>(dataBits) + parityBits + stop;
-}
-
-qint64 LineSettings::lineTimeUs(qint64 bytes) const
-{
-    const qint64 rate = baudRate > 0 ? baudRate : 9600;
-    return (bytes * bitsPerCharacter() * 1'000'000 + rate - 1) / rate;
-}
-
 } // namespace serial

@@ -26,13 +26,6 @@ struct LineSettings {
     static std::optional<LineSettings> parse(const QString &text);
 
     bool operator==(const LineSettings &other) const;
-
-    // The bits one character takes on the line: a start bit, the data bits,
-    // the parity bit and the stop bits (1.5 counted as 2).
-    int bitsPerCharacter() const;
-    // The time bytes take on the line at these settings, in microseconds,
-    // rounded up.
-    qint64 lineTimeUs(qint64 bytes) const;
 };
 
 } // namespace serial

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -25,6 +26,20 @@ namespace serial {
 enum CommEvent : int {
     kEvSend = 1,    // everything written so far has left the transmit buffer
     kEvReceive = 2, // bytes are waiting in the receive buffer
+};
+
+// How the open port tells that the last bit of what it wrote has left the
+// line, found when it opens.
+enum class TransmitterCheck {
+    // A pseudo-terminal: what the system has taken is at the far end.
+    QueueOnly,
+    // A UART whose line status register is read (TIOCSERGETLSR): the
+    // transmitter-empty bit, which an idle line had set when the port opened.
+    StatusRegister,
+    // A driver whose status does not tell (a USB adapter reads empty never or
+    // late): the queue empty, then the line time of what the device's FIFO
+    // may still hold.
+    FifoLineTime,
 };
 
 class SerialControl : public QObject
@@ -94,6 +109,16 @@ public:
     // register); poll it rather than block, since a line whose far end
     // never reads never drains.
     qint64 pendingOutput() const;
+    // How this port finds that its output has left the line (see above).
+    TransmitterCheck transmitterCheck() const { return m_transmitter; }
+    // For the same callers: whether everything output() gave has left the
+    // line, the last bit included, as far as the device can tell (see
+    // TransmitterCheck). Poll it; it never blocks, and a line that never
+    // drains never reads true. False while the port is closed.
+    bool outputOnWire();
+    // The bytes output() gave that may not have left the line yet: the
+    // queue, plus what a transmitter that is not empty may still hold.
+    qint64 notOnWire() const;
     // Throws away what is waiting to be read (what an earlier client left
     // unread) and returns how many bytes that was.
     qint64 discardInput();
@@ -125,6 +150,10 @@ private:
     bool wouldHaveBlocked() const;
     void checkDevicePresent();
     void losePort(const QString &detail);
+    TransmitterCheck findTransmitterCheck() const;
+    bool transmitterEmpty() const;
+    qint64 fifoHeld() const;
+    qint64 lineTimeNs(qint64 bytes) const;
 
     QSerialPort m_port;
     // Frames of output() not yet wholly handed to the line, oldest first, and
@@ -145,6 +174,11 @@ private:
     QString m_named;  // the path the mapping gave, which may be a link
     std::function<QString(const QString &)> m_nodeSwap;
     int m_portNumber = 0;
+    TransmitterCheck m_transmitter = TransmitterCheck::QueueOnly;
+    // Bytes written since the line was last seen empty, and since when the
+    // queue has been empty (invalid while it is not).
+    qint64 m_sinceEmpty = 0;
+    QElapsedTimer m_queueEmpty;
 };
 
 } // namespace serial

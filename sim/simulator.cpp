@@ -151,23 +151,24 @@ void Simulator::take(const std::uint8_t *bytes, std::size_t size)
     scheduleArrivals();
 }
 
-void Simulator::checkSilence(const std::vector<Event> &events, bool fresh,
-                             Clock::time_point heard, int rate)
+void Simulator::checkSilence(const std::vector<Event> &events, bool fresh, Clock::time_point heard,
+                             int rate)
 {
     // A frame is heard as one only after the line's silence. A read that
     // finds nothing held begins a frame: its silence is from the last byte
     // on the line (the line's first frame has none before it). Whatever
     // follows a frame in the same read came right after it.
     if (fresh)
-        m_silenceBefore = m_lastOnLine == Clock::time_point() ? Clock::duration::max()
-                                                              : heard - m_lastOnLine;
+        m_silenceBefore =
+            m_lastOnLine == Clock::time_point() ? Clock::duration::max() : heard - m_lastOnLine;
     const std::chrono::microseconds silence(protocol::frameSilenceUs(rate));
     for (const Event &event : events) {
         if (event.kind != Event::Kind::Frame && event.kind != Event::Kind::Maintenance)
             continue;
         if (m_silenceBefore < silence) {
             ++m_tight.frames;
-            m_tight.shortest = std::min<std::chrono::nanoseconds>(m_tight.shortest, m_silenceBefore);
+            m_tight.shortest =
+                std::min<std::chrono::nanoseconds>(m_tight.shortest, m_silenceBefore);
             m_tight.rate = rate;
         }
         m_silenceBefore = Clock::duration::zero();
@@ -181,7 +182,8 @@ void Simulator::logTightFrames()
     if (m_tight.frames == 0)
         return;
     char figures[64];
-    std::snprintf(figures, sizeof figures, "%.2f", static_cast<double>(m_tight.shortest.count()) / 1e6);
+    std::snprintf(figures, sizeof figures, "%.2f",
+                  static_cast<double>(m_tight.shortest.count()) / 1e6);
     const std::string shortest = figures;
     std::snprintf(figures, sizeof figures, "%.2f",
                   static_cast<double>(protocol::frameSilenceUs(m_tight.rate)) / 1e3);

@@ -341,8 +341,8 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
     QTemporaryFile script;
     QVERIFY(writeScript(script, 4000));
     // At the fastest rate, whose silence between frames is the shortest.
-    const CliRun run = runCli(
-        {"--com", "1", "--baud", "115200", "--wait", "0", "--script", script.fileName()});
+    const CliRun run =
+        runCli({"--com", "1", "--baud", "115200", "--wait", "0", "--script", script.fileName()});
     QCOMPARE(run.exitCode, int(cli::kExitUnsent));
     // Once the line is full, a single command is not sent either, and its
     // record says so.

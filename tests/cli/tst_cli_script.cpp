@@ -513,7 +513,7 @@ void TestCliScript::gapFollowsTheRate()
     const struct {
         int rate;
         int gap;
-    } gaps[] = {{1200, 46},  {2400, 61},  {4800, 31}, {9600, 20},
+    } gaps[] = {{1200, 46},  {2400, 61},  {4800, 31},  {9600, 20},
                 {19200, 18}, {38400, 18}, {115200, 18}};
     for (const auto &g : gaps)
         QCOMPARE(cli::defaultGapMs(g.rate), g.gap);

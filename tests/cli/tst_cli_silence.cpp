@@ -30,42 +30,53 @@ struct Heard {
 
 // Holds the master end while alarm-cli runs: reads each frame as it comes,
 // answers it with its own bytes when asked to (a unit's echo of a write),
-// and notes when the line last carried a byte.
+// and notes when the line last carried a byte. The reader spins rather than
+// sleeps, and every figure errs long: a frame's bytes came after the last
+// read that found nothing began and before the read that took them ended, and
+// an answer's last byte after the moment before it was written. A silence
+// measured short is short on the line, whatever the machine's load.
 Heard listen(testsupport::Pty &pty, QProcess &cli, qsizetype frameBytes, bool answer)
 {
     Heard heard;
     QElapsedTimer clock;
     clock.start();
-    qint64 lastByteNs = -1;
+    qint64 nothingSinceNs = 0; // the line held nothing unread at this time
+    qint64 lastByteNs = -1;    // the last byte on the line came no sooner
+    qint64 checkedNs = 0;
     QByteArray frame;
+    char buffer[4096];
     while (clock.elapsed() < 20000) {
-        pollfd p{pty.master(), POLLIN, 0};
-        if (::poll(&p, 1, 5) <= 0) {
-            if (cli.waitForFinished(0)) {
-                heard.finished = true;
-                break;
+        const qint64 beforeNs = clock.nsecsElapsed();
+        const ssize_t n = ::read(pty.master(), buffer, sizeof buffer);
+        if (n <= 0) {
+            nothingSinceNs = beforeNs;
+            if (beforeNs - checkedNs > 10'000'000) {
+                checkedNs = beforeNs;
+                if (cli.waitForFinished(0)) {
+                    heard.finished = true;
+                    break;
+                }
             }
             continue;
         }
-        char buffer[256];
-        const ssize_t n = ::read(pty.master(), buffer, sizeof buffer);
-        const qint64 now = clock.nsecsElapsed();
-        if (n <= 0)
-            continue;
+        const qint64 afterNs = clock.nsecsElapsed();
         if (frame.isEmpty() && lastByteNs >= 0)
-            heard.silencesUs << (now - lastByteNs) / 1000;
-        lastByteNs = now;
+            heard.silencesUs << (afterNs - lastByteNs) / 1000;
         frame.append(buffer, n);
         heard.bytes.append(buffer, n);
+        lastByteNs = nothingSinceNs;
         while (frame.size() >= frameBytes) {
             if (answer) {
-                pty.write(frame.left(frameBytes));
                 lastByteNs = clock.nsecsElapsed();
+                pty.write(frame.left(frameBytes));
             }
             frame.remove(0, frameBytes);
-            if (!frame.isEmpty()) // the next frame came in the same read: no pause at all
-                heard.silencesUs << 0;
+            if (!frame.isEmpty()) // the next frame began in the same read
+                heard.silencesUs << (afterNs - lastByteNs) / 1000;
         }
+        // A read that took less than it could took all there was.
+        if (n < static_cast<ssize_t>(sizeof buffer))
+            nothingSinceNs = beforeNs;
     }
     return heard;
 }
@@ -105,9 +116,8 @@ void TestCliSilence::silenceBeforeEveryFrame()
     for (int k = 0; k < kFrames; ++k)
         script.write(line);
     QVERIFY(script.flush());
-    const protocol::Bytes frame = answer
-        ? protocol::setModeFrame(1, protocol::Mode::Flash)
-        : protocol::readAddressFrame(1);
+    const protocol::Bytes frame =
+        answer ? protocol::setModeFrame(1, protocol::Mode::Flash) : protocol::readAddressFrame(1);
     const qsizetype frameBytes = static_cast<qsizetype>(protocol::withChecksum(frame).size());
 
     QProcess cli;
@@ -115,8 +125,9 @@ void TestCliSilence::silenceBeforeEveryFrame()
     cli.setStandardErrorFile(QProcess::nullDevice());
     // No wait for an answer that is not expected: the next frame may go as
     // soon as the line allows.
-    cli.start(QStringLiteral(ALARM_CLI), {"--com", "1", "--baud", QString::number(rate), "--wait",
-                                          answer ? "1000" : "0", "--script", script.fileName()});
+    cli.start(QStringLiteral(ALARM_CLI),
+              {"--com", "1", "--baud", QString::number(rate), "--wait", answer ? "1000" : "0",
+               "--script", script.fileName()});
     QVERIFY(cli.waitForStarted());
     const Heard heard = listen(pty, cli, frameBytes, answer);
     QVERIFY(heard.finished || cli.waitForFinished(10000));
