@@ -124,7 +124,7 @@ int Runner::gapMs() const
 int Runner::replyWindowMs() const
 {
     if (m_options.scan && !m_options.waitGiven)
-        return protocol::wholeMs(protocol::replyWaitUs(m_rate, kProbeBytes, kProbeReplyBytes));
+        return protocol::wholeMs(protocol::replyWaitUs(m_rate, kProbeReplyBytes));
     return m_options.waitMs;
 }
 
@@ -170,7 +170,10 @@ void Runner::waitForQuiet()
     const qint64 quietNs = m_lineClock.nsecsElapsed() - m_lastOnLineNs;
     const qint64 leftUs = protocol::frameSilenceUs(m_rate) - quietNs / 1000;
     if (leftUs > 0) {
-        m_silence.start(protocol::wholeMs(leftUs));
+        // A timer counts whole milliseconds: it sleeps for those, and the
+        // last fraction is looked at again on the loop's next turn, so the
+        // line stays no longer quiet than it must.
+        m_silence.start(static_cast<int>(leftUs / 1000));
         return;
     }
     transmit();
@@ -388,7 +391,7 @@ void Runner::showProgress(bool force)
         const int probes = r == m_scanRate ? m_options.scanTo - m_scanAddress + 1 : perRate;
         const int window = m_options.waitGiven
             ? m_options.waitMs
-            : protocol::wholeMs(protocol::replyWaitUs(rate, kProbeBytes, kProbeReplyBytes));
+            : protocol::wholeMs(protocol::replyWaitUs(rate, kProbeReplyBytes));
         const int silence = protocol::wholeMs(protocol::frameSilenceUs(rate));
         leftMs +=
             static_cast<qint64>(probes) * (silence + window + lineTimeMs(kProbeBytes, rate) + 1);

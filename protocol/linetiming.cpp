@@ -55,7 +55,7 @@ std::int64_t replyGapUs(int rate)
     return frameSilenceUs(rate) + receiveHoldUs(rate);
 }
 
-std::int64_t replyWaitUs(int rate, std::size_t sentBytes, std::size_t replyBytes)
+std::int64_t replyWaitUs(int rate, std::size_t replyBytes)
 {
     // The FIFO hands over the first bytes once its trigger level has come,
     // or a short reply's all of them after the timeout; an adapter its first
@@ -65,7 +65,7 @@ std::int64_t replyWaitUs(int rate, std::size_t sentBytes, std::size_t replyBytes
         ? lineTimeUs(trigger, rate)
         : lineTimeUs(replyBytes + kFifoTimeoutCharacters, rate);
     const std::int64_t adapter = characterUs(rate) + kAdapterLatencyUs;
-    return lineTimeUs(sentBytes, rate) + kTurnaroundUs + std::max(fifo, adapter);
+    return kTurnaroundUs + std::max(fifo, adapter);
 }
 
 int wholeMs(std::int64_t us)

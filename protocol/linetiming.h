@@ -47,12 +47,12 @@ std::int64_t receiveHoldUs(int rate);
 // The silence, as the host sees it, after which a reply has ended: the
 // frame silence plus the receiver's hold.
 std::int64_t replyGapUs(int rate);
-// How long after a frame of sentBytes counts as sent the first byte of a
-// replyBytes answer can reach the host, from a unit that answers within the
-// turnaround: the frame's own line time (a driver that cannot see its
-// transmitter reports the frame sent once its FIFO holds it), the
-// turnaround, and the first byte's arrival through the receiver.
-std::int64_t replyWaitUs(int rate, std::size_t sentBytes, std::size_t replyBytes);
+// How long after a frame has left the line (its last bit sent) the first
+// byte of a replyBytes answer can reach the host, from a unit that answers
+// within the turnaround: the turnaround, then the answer's first bytes
+// through the receiver (a FIFO's trigger level or its timeout, or an
+// adapter's latency timer).
+std::int64_t replyWaitUs(int rate, std::size_t replyBytes);
 
 // Microseconds as whole milliseconds, rounded up, for a timer.
 int wholeMs(std::int64_t us);
