@@ -4,6 +4,8 @@
 
 #include "cli/runner.h"
 
+#include <algorithm>
+
 #include "protocol/hex.h"
 #include "protocol/linetiming.h"
 #include "serial/errornumbers.h"
@@ -382,8 +384,8 @@ void Runner::showProgress(bool force)
         return;
     m_progressShownMs = now;
     // What is left: the probes at this rate and at the rates after it, each
-    // the silence before it, its frame's time, the reply window and the
-    // drain poll's tick.
+    // its frame's time, the reply window (which the silence before the next
+    // probe runs inside, unless it is the longer) and the drain poll's tick.
     const int perRate = m_options.scanTo - m_options.scanFrom + 1;
     qint64 leftMs = 0;
     for (std::size_t r = m_scanRate; r < m_scanRates.size(); ++r) {
@@ -393,8 +395,8 @@ void Runner::showProgress(bool force)
             ? m_options.waitMs
             : protocol::wholeMs(protocol::replyWaitUs(rate, kProbeReplyBytes));
         const int silence = protocol::wholeMs(protocol::frameSilenceUs(rate));
-        leftMs +=
-            static_cast<qint64>(probes) * (silence + window + lineTimeMs(kProbeBytes, rate) + 1);
+        leftMs += static_cast<qint64>(probes)
+            * (std::max(silence, window) + lineTimeMs(kProbeBytes, rate) + 1);
     }
     m_progress(QStringLiteral("scan: %1 baud, address %2 of %3-%4, %5 s elapsed, about %6 s left")
                    .arg(m_rate)
