@@ -7,7 +7,7 @@
 # Packs the guest line test's initramfs: busybox (busybox-static), alarm-cli
 # with the libraries ldd names, the USB serial modules of the kernel that
 # scripts/guest-kernel.sh unpacked, and an init that answers commands on
-# ttyS0.
+# ttyS0. Exits with 3 when there is no static busybox.
 #   tests/guest/initramfs.sh OUT.cpio ALARM_CLI KERNEL_DIR
 set -euo pipefail
 out=$1 cli=$2 kernel=$3
@@ -16,7 +16,7 @@ busybox=$(command -v busybox || true)
 [ -x /bin/busybox ] && busybox=/bin/busybox
 if [ -z "$busybox" ] || ldd "$busybox" >/dev/null 2>&1; then
   echo "initramfs.sh: no static busybox (install busybox-static)" >&2
-  exit 1
+  exit 3
 fi
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

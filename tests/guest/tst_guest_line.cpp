@@ -366,19 +366,22 @@ void TestGuestLine::initTestCase()
     const QDir kernelDir(qEnvironmentVariable("ALARM_GUEST_KERNEL_DIR", ALARM_GUEST_KERNEL_DIR));
     const QStringList kernels =
         QDir(kernelDir.filePath("boot")).entryList({"vmlinuz-*"}, QDir::Files);
-    if (qemu.isEmpty() || kernels.isEmpty()) {
-        const QByteArray why = "the guest line test needs qemu-system-x86_64 and busybox "
+    QVERIFY(m_work.isValid());
+    const QString initramfs = m_work.filePath("initramfs.cpio");
+    QProcess pack;
+    if (!qemu.isEmpty() && !kernels.isEmpty()) {
+        pack.start("bash", {ALARM_GUEST_INITRAMFS, initramfs, ALARM_CLI, kernelDir.path()});
+        QVERIFY(pack.waitForFinished(60000));
+    }
+    constexpr int kNoBusybox = 3;
+    if (qemu.isEmpty() || kernels.isEmpty() || pack.exitCode() == kNoBusybox) {
+        const QByteArray why = "the guest line test needs qemu-system-x86_64 and a static busybox "
                                "(bash scripts/install-deps.sh guest) and a kernel in "
             + kernelDir.path().toLocal8Bit() + " (bash scripts/guest-kernel.sh)";
         if (ci)
             QFAIL(why.constData());
         QSKIP(why.constData());
     }
-    QVERIFY(m_work.isValid());
-    const QString initramfs = m_work.filePath("initramfs.cpio");
-    QProcess pack;
-    pack.start("bash", {ALARM_GUEST_INITRAMFS, initramfs, ALARM_CLI, kernelDir.path()});
-    QVERIFY(pack.waitForFinished(60000));
     QVERIFY2(pack.exitCode() == 0, pack.readAllStandardError().constData());
 
     // Two simulators, one for each line, at address 3.
