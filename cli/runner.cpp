@@ -5,6 +5,7 @@
 #include "cli/runner.h"
 
 #include "protocol/hex.h"
+#include "protocol/linetiming.h"
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
 
@@ -39,6 +40,9 @@ Runner::Runner(Options options, Plan plan, Print out, Print err, Progress progre
     m_replyWindow.setTimerType(Qt::PreciseTimer);
     m_gap.setSingleShot(true);
     m_gap.setTimerType(Qt::PreciseTimer);
+    m_silence.setSingleShot(true);
+    m_silence.setTimerType(Qt::PreciseTimer);
+    connect(&m_silence, &QTimer::timeout, this, &Runner::waitForQuiet);
     connect(&m_drainPoll, &QTimer::timeout, this, &Runner::checkDrained);
     connect(&m_replyWindow, &QTimer::timeout, this, &Runner::endReply);
     connect(&m_gap, &QTimer::timeout, this, &Runner::endReply);
@@ -56,6 +60,10 @@ void Runner::start()
 {
     if (!openPort())
         return;
+    // Nothing is known of the line before it opened: the first frame waits
+    // a silence from here.
+    m_lineClock.start();
+    m_lastOnLineNs = 0;
     if (m_options.scan) {
         m_scanRates = m_options.scanRates;
         if (m_scanRates.empty())
@@ -116,7 +124,7 @@ int Runner::gapMs() const
 int Runner::replyWindowMs() const
 {
     if (m_options.scan && !m_options.waitGiven)
-        return lineTimeMs(kProbeReplyBytes, m_rate) + gapMs();
+        return protocol::wholeMs(protocol::replyWaitUs(m_rate, kProbeBytes, kProbeReplyBytes));
     return m_options.waitMs;
 }
 
@@ -149,6 +157,27 @@ void Runner::send(Step step)
 {
     step.rate = m_rate;
     m_step = std::move(step);
+    waitForQuiet();
+}
+
+void Runner::waitForQuiet()
+{
+    if (m_stopped)
+        return;
+    // A frame that follows the last byte on the line too closely runs into
+    // it: the unit takes the two as one and answers neither. A byte that
+    // comes meanwhile starts the wait again.
+    const qint64 quietNs = m_lineClock.nsecsElapsed() - m_lastOnLineNs;
+    const qint64 leftUs = protocol::frameSilenceUs(m_rate) - quietNs / 1000;
+    if (leftUs > 0) {
+        m_silence.start(protocol::wholeMs(leftUs));
+        return;
+    }
+    transmit();
+}
+
+void Runner::transmit()
+{
     m_received.clear();
     m_gathering = true; // a reply can start before the drain is seen
     m_draining = true;
@@ -173,6 +202,7 @@ void Runner::checkDrained()
         return;
     // Sent means on the wire: the last bit has left, not just the queue.
     if (m_comm.outputOnWire()) {
+        m_lastOnLineNs = m_lineClock.nsecsElapsed();
         m_draining = false;
         m_drainPoll.stop();
         m_clock.start();
@@ -219,7 +249,10 @@ void Runner::checkDrained()
 void Runner::take()
 {
     const QByteArray bytes = m_comm.input();
-    if (!m_gathering || bytes.isEmpty())
+    if (bytes.isEmpty())
+        return;
+    m_lastOnLineNs = m_lineClock.nsecsElapsed();
+    if (!m_gathering)
         return;
     const auto room = static_cast<qsizetype>(kLongestReply - m_received.size());
     m_received.insert(m_received.end(), bytes.begin(),
@@ -346,7 +379,8 @@ void Runner::showProgress(bool force)
         return;
     m_progressShownMs = now;
     // What is left: the probes at this rate and at the rates after it, each
-    // its frame's time, the reply window and the drain poll's tick.
+    // the silence before it, its frame's time, the reply window and the
+    // drain poll's tick.
     const int perRate = m_options.scanTo - m_options.scanFrom + 1;
     qint64 leftMs = 0;
     for (std::size_t r = m_scanRate; r < m_scanRates.size(); ++r) {
@@ -354,8 +388,10 @@ void Runner::showProgress(bool force)
         const int probes = r == m_scanRate ? m_options.scanTo - m_scanAddress + 1 : perRate;
         const int window = m_options.waitGiven
             ? m_options.waitMs
-            : lineTimeMs(kProbeReplyBytes, rate) + m_options.gapMs.value_or(defaultGapMs(rate));
-        leftMs += static_cast<qint64>(probes) * (window + lineTimeMs(kProbeBytes, rate) + 1);
+            : protocol::wholeMs(protocol::replyWaitUs(rate, kProbeBytes, kProbeReplyBytes));
+        const int silence = protocol::wholeMs(protocol::frameSilenceUs(rate));
+        leftMs +=
+            static_cast<qint64>(probes) * (silence + window + lineTimeMs(kProbeBytes, rate) + 1);
     }
     m_progress(QStringLiteral("scan: %1 baud, address %2 of %3-%4, %5 s elapsed, about %6 s left")
                    .arg(m_rate)
@@ -487,6 +523,7 @@ void Runner::stop(int exitStatus)
     m_drainPoll.stop();
     m_replyWindow.stop();
     m_gap.stop();
+    m_silence.stop();
     m_comm.closePort();
     emit finished(exitStatus);
 }

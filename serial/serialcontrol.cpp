@@ -4,6 +4,7 @@
 
 #include "serial/serialcontrol.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,12 @@ constexpr qint64 kTransmitFifoBytes = 16;
 // The major device numbers of pseudo-terminal slaves (Unix 98 ptys).
 constexpr unsigned kFirstPtyMajor = 136;
 constexpr unsigned kLastPtyMajor = 143;
+// The most bytes a driver's transmit queue is taken to hold (the 8250's is a
+// page, a USB adapter's less): older frames handed over are forgotten.
+constexpr qint64 kDriverQueueBytes = 65536;
+// A line that takes nothing for a FIFO's worth of characters and a USB
+// adapter's latency timer (16 ms) is stalled: a close waits no longer.
+constexpr qint64 kAdapterLatencyUs = 16000;
 } // namespace
 
 SerialControl::SerialControl(QObject *parent) : QObject(parent)
@@ -121,17 +128,89 @@ void SerialControl::closePort()
         // QSerialPort tells of bytes the line took only at its next turn; the
         // frames they finish were sent all the same.
         reportHandedOver();
+        dropDriverQueue();
         m_port.close();
     }
     m_port.clearError();
     m_device.clear();
     m_named.clear();
-    if (!m_unsent.empty()) {
-        const int frames = static_cast<int>(m_unsent.size());
-        const qint64 bytes = m_unsentBytes;
-        m_unsent.clear();
-        m_unsentBytes = 0;
+    m_handed.clear();
+    m_handedBytes = 0;
+    const int frames = static_cast<int>(m_unsent.size()) + m_flushedFrames;
+    const qint64 bytes = m_unsentBytes + m_flushedBytes;
+    m_unsent.clear();
+    m_unsentBytes = 0;
+    m_flushedFrames = 0;
+    m_flushedBytes = 0;
+    if (frames > 0)
         emit unsentDropped(frames, bytes);
+}
+
+void SerialControl::closePortWhenSent()
+{
+    if (m_port.isOpen())
+        letQueuedLeave();
+    closePort();
+}
+
+void SerialControl::letQueuedLeave()
+{
+    // Bounded by the line time of what has not left; a line that takes
+    // nothing for a while is given up on sooner.
+    qint64 left = notOnWire();
+    const qint64 boundNs = lineTimeNs(left);
+    const qint64 stallNs = lineTimeNs(kTransmitFifoBytes) + kAdapterLatencyUs * 1000;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastMoveNs = 0;
+    while (m_port.isOpen() && !outputOnWire()) {
+        const qint64 nowNs = clock.nsecsElapsed();
+        if (nowNs >= boundNs || nowNs - lastMoveNs >= stallNs)
+            return;
+        m_port.flush(); // hands the driver what it has room for; never blocks
+#ifdef Q_OS_UNIX
+        ::poll(nullptr, 0, 1);
+#endif
+        const qint64 still = notOnWire();
+        if (still < left)
+            lastMoveNs = clock.nsecsElapsed();
+        left = still;
+    }
+}
+
+void SerialControl::dropDriverQueue()
+{
+#ifdef Q_OS_UNIX
+    // Bytes in the driver's transmit queue would leave after the close, at
+    // whatever rate the line has then, and the close would wait up to the
+    // driver's closing time for them. A pseudo-terminal has no such queue
+    // (what it took is the far end's already) and always reports 0.
+    const int fd = static_cast<int>(m_port.handle());
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+        return;
+    ::tcflush(fd, TCOFLUSH);
+    // The queue holds the tail of what was handed over: the part of the
+    // first unsent frame that is no longer in the port's own buffer (which
+    // counts among the unsent already), and before it the last frames handed
+    // over whole.
+    const qint64 ofUnsent = m_unsentBytes - m_port.bytesToWrite();
+    qint64 rest = queued - ofUnsent;
+    m_flushedBytes = std::max<qint64>(0, rest);
+    for (auto it = m_handed.rbegin(); it != m_handed.rend() && rest > 0; ++it) {
+        ++m_flushedFrames;
+        rest -= *it;
+    }
+#endif
+}
+
+void SerialControl::noteHandedOver(qint64 bytes)
+{
+    m_handed.push_back(bytes);
+    m_handedBytes += bytes;
+    while (m_handedBytes - m_handed.front() >= kDriverQueueBytes) {
+        m_handedBytes -= m_handed.front();
+        m_handed.pop_front();
     }
 }
 
@@ -307,6 +386,7 @@ void SerialControl::reportHandedOver()
         const QByteArray frame = std::move(m_unsent.front());
         m_unsent.pop_front();
         m_unsentBytes -= frame.size();
+        noteHandedOver(frame.size());
         emit outputQueued(frame);
     }
 }

@@ -54,9 +54,18 @@ public:
     // Opens the device of port number port with these settings. An error
     // leaves the port closed; opening an open port is PortAlreadyOpen.
     [[nodiscard]] SerialError open(int port, const LineSettings &settings = LineSettings());
-    // Closes the port. Frames still queued for the line are not sent: they
-    // are reported by unsentDropped() first, never dropped in silence.
+    // Closes the port at once. Frames still queued for the line are not
+    // sent: what the driver still holds is thrown away first, so it never
+    // leaves later (and the close does not wait for the driver's closing
+    // time), and they are reported by unsentDropped(), never dropped in
+    // silence.
     void closePort();
+    // Closes the port once what is queued has left, waiting at most its time
+    // on the line (less when the line takes nothing), so the frame just
+    // written goes out whole; what a stalled line still holds is then
+    // thrown away as by closePort(). For an operator's close; it blocks for
+    // that time at most.
+    void closePortWhenSent();
     bool portOpen() const { return m_port.isOpen(); }
     // The port number the last open asked for.
     int portNumber() const { return m_portNumber; }
@@ -132,6 +141,9 @@ signals:
 
 private:
     bool openedWhatWasProbed(const NodeProbe &probe) const;
+    void letQueuedLeave();
+    void dropDriverQueue();
+    void noteHandedOver(qint64 bytes);
     void onBytesWritten();
     void reportHandedOver();
     void onErrorOccurred(QSerialPort::SerialPortError error);
@@ -148,6 +160,14 @@ private:
     // their bytes in all: the port's write buffer holds the last of them.
     std::deque<QByteArray> m_unsent;
     qint64 m_unsentBytes = 0;
+    // The sizes of the last frames wholly handed to the driver, oldest
+    // first, and their bytes in all: its transmit queue holds the tail of
+    // them, which a close throws away.
+    std::deque<qint64> m_handed;
+    qint64 m_handedBytes = 0;
+    // Frames and bytes thrown away from the driver's queue by this close.
+    int m_flushedFrames = 0;
+    qint64 m_flushedBytes = 0;
     QTimer m_presenceCheck;
     Resolver m_resolver;
     QString m_device; // the node opened, links followed
