@@ -141,8 +141,8 @@ private:
         // The guest's UARTs send at host speed: a frame comes in one piece or
         // a few close together, and the next one only after a reply or a
         // silence.
-        const bool newFrame =
-            m_frames.empty() || m_lastReplyNs > m_lastFromGuestNs || at - m_lastFromGuestNs > 2 * kNsPerMs;
+        const bool newFrame = m_frames.empty() || m_lastReplyNs > m_lastFromGuestNs
+            || at - m_lastFromGuestNs > 2 * kNsPerMs;
         if (newFrame) {
             Frame frame;
             frame.atNs = at;
@@ -205,17 +205,31 @@ public:
               const QString &uart, const QString &usb, QString *why)
     {
         m_monitorPath = m_dir.filePath(QStringLiteral("monitor"));
-        const QStringList arguments{
-            "-machine", "pc", "-accel", "tcg", "-m", "512", "-smp", "1",
-            "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot",
-            "-kernel", kernel, "-initrd", initramfs,
-            "-append", "console=ttyS0 loglevel=1 panic=-1",
-            "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console",
-            "-chardev", "serial,id=uart,path=" + uart, "-serial", "chardev:uart",
-            "-device", "qemu-xhci,id=xhci",
-            "-chardev", "serial,id=ftdi,path=" + usb,
-            "-device", "usb-serial,chardev=ftdi,id=adapter,always-plugged=on",
-            "-monitor", "unix:" + m_monitorPath + ",server=on,wait=off"};
+        // Options that take no path, split at blanks.
+        QStringList arguments = QStringLiteral("-machine pc -accel tcg -m 512 -smp 1 -nodefaults "
+                                               "-no-user-config -display none -no-reboot")
+                                    .split(' ');
+        arguments << "-kernel" << kernel << "-initrd" << initramfs;
+        arguments << "-append"
+                  << "console=ttyS0 loglevel=1 panic=-1";
+        // ttyS0, the guest's shell, on this process's pipes.
+        arguments << "-chardev"
+                  << "stdio,id=console,signal=off"
+                  << "-serial"
+                  << "chardev:console";
+        // ttyS1, a 16550A.
+        arguments << "-chardev"
+                  << "serial,id=uart,path=" + uart << "-serial"
+                  << "chardev:uart";
+        // ttyUSB0, an FTDI adapter on an xHCI controller.
+        arguments << "-device"
+                  << "qemu-xhci,id=xhci";
+        arguments << "-chardev"
+                  << "serial,id=ftdi,path=" + usb;
+        arguments << "-device"
+                  << "usb-serial,chardev=ftdi,id=adapter,always-plugged=on";
+        arguments << "-monitor"
+                  << "unix:" + m_monitorPath + ",server=on,wait=off";
         m_qemu.setProcessChannelMode(QProcess::SeparateChannels);
         m_qemu.start(qemu, arguments);
         if (!m_qemu.waitForStarted(10000)) {
@@ -555,10 +569,10 @@ void TestGuestLine::silenceBeforeEachFrame()
     FarEnd &end = farEnd(guestLine);
     QVERIFY(end.relayTo(m_simPaths[static_cast<std::size_t>(guestLine.index)], 0));
     end.takeFrames();
-    const GuestRun run = m_guest->run(cli(
-        guestLine,
-        "--baud 9600 --address 3 -- read-address read-address read-address read-address "
-        "read-address read-address"));
+    const GuestRun run = m_guest->run(
+        cli(guestLine,
+            "--baud 9600 --address 3 -- read-address read-address read-address read-address "
+            "read-address read-address"));
     QVERIFY2(run.exitCode == 0, run.out.constData());
     const auto frames = end.takeFrames();
     QCOMPARE(int(frames.size()), 6);
