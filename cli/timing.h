@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 namespace cli {
 
@@ -22,8 +21,5 @@ constexpr std::size_t kProbeReplyBytes = 9;
 int defaultGapMs(int rate);
 // The time bytes need on an 8N1 line at a rate, in milliseconds, rounded up.
 int lineTimeMs(std::size_t bytes, int rate);
-// How long a scan waits for a probe's reply at a rate when --wait does not
-// say: the reply's time on the line and the silence that ends it.
-int probeWindowMs(int rate, std::optional<int> gapMs);
 
 } // namespace cli
