@@ -206,8 +206,14 @@ void TestCliScript::optionSpellings_data()
     QTest::newRow("after --, words are commands")
         << QStringList{"reset", "--", "-q"} << "unknown command '-q'"
         << "" << QStringList{};
-    QTest::newRow("short options do not combine") << QStringList{"-qV"} << "unknown command '-qV'"
-                                                  << "" << QStringList{};
+    QTest::newRow("short options combine") << QStringList{"-qV"} << ""
+                                           << "1 0 1 0 1" << QStringList{};
+    QTest::newRow("combined after --") << QStringList{"reset", "--", "-qV"}
+                                       << "unknown command '-qV'" << "" << QStringList{};
+    QTest::newRow("help among the letters")
+        << QStringList{"-qh"} << "" << "1 0 1 1 0" << QStringList{};
+    QTest::newRow("an unknown letter in a cluster")
+        << QStringList{"-qx", "reset"} << "unknown command '-qx'" << "" << QStringList{};
     QTest::newRow("no short spelling with two dashes")
         << QStringList{"--q", "reset"} << "unknown option '--q'"
         << "" << QStringList{};
