@@ -266,9 +266,13 @@ void Runner::take()
         m_stale += bytes.size();
         return;
     }
-    const auto room = static_cast<qsizetype>(kLongestReply - m_received.size());
-    m_received.insert(m_received.end(), bytes.begin(),
-                      bytes.begin() + std::min(room, bytes.size()));
+    // The reply ends where it is whole: what follows in the same read (a
+    // second copy, the next frame of a chattering line) is no part of it.
+    qsizetype used = 0;
+    while (used < bytes.size() && m_received.size() < static_cast<std::size_t>(kLongestReply)
+           && !replyIsWhole())
+        m_received.push_back(static_cast<std::uint8_t>(bytes[used++]));
+    m_stale += bytes.size() - used;
     if (m_draining)
         return; // its clock starts when the frame has left
     m_lastByteMs = m_clock.elapsed();
