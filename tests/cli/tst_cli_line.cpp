@@ -113,6 +113,7 @@ private slots:
     void farEndFaults();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
+    void usageErrorRecords();
 };
 
 void TestCliLine::sameBytesAsTheWindow_data()
@@ -605,36 +606,79 @@ void TestCliLine::farEndFaults()
 
 void TestCliLine::outputThatCannotBeWritten_data()
 {
-    QTest::addColumn<QString>("shell"); // run as sh -c, with "$@" the arguments
+    QTest::addColumn<QString>("shell"); // run as bash -c, with "$@" the arguments
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("said"); // whether standard error can carry the message
     const QStringList line{"--com", "1", "--wait", "0", "read-id", "--expect", "none"};
-    QTest::newRow("help to a full disk") << R"("$0" "$@" > /dev/full)" << QStringList{"--help"};
+    QTest::newRow("help to a full disk")
+        << R"("$0" "$@" > /dev/full)" << QStringList{"--help"} << true;
     QTest::newRow("dry run to a full disk")
-        << R"("$0" "$@" > /dev/full)" << QStringList{"--dry-run", "read-id"};
+        << R"("$0" "$@" > /dev/full)" << QStringList{"--dry-run", "read-id"} << true;
     QTest::newRow("JSON to a full disk")
-        << R"("$0" "$@" > /dev/full)" << (QStringList{"--json"} + line);
-    QTest::newRow("stdout closed") << R"("$0" "$@" >&-)" << line;
-    QTest::newRow("help, stdout closed") << R"("$0" "$@" >&-)" << QStringList{"--help"};
+        << R"("$0" "$@" > /dev/full)" << (QStringList{"--json"} + line) << true;
+    QTest::newRow("stdout closed") << R"("$0" "$@" >&-)" << line << true;
+    QTest::newRow("help, stdout closed") << R"("$0" "$@" >&-)" << QStringList{"--help"} << true;
+    QTest::newRow("usage error, stderr full")
+        << R"("$0" "$@" 2> /dev/full)" << QStringList{"blink"} << false;
+    QTest::newRow("no reply, stderr full")
+        << R"("$0" "$@" 2> /dev/full)" << QStringList{"--com", "1", "--wait", "0", "read-id"}
+        << false;
+    QStringList many{"--dry-run"};
+    for (int k = 0; k < 5000; ++k) // more than a pipe holds
+        many << "read-params";
+    QTest::newRow("a reader that goes away")
+        << R"("$0" "$@" | head -c 1 > /dev/null; exit "${PIPESTATUS[0]}")" << many << true;
 }
 
 void TestCliLine::outputThatCannotBeWritten()
 {
     QFETCH(QString, shell);
     QFETCH(QStringList, arguments);
+    QFETCH(bool, said);
     testsupport::PortLinks links;
     testsupport::Pty pty;
     QVERIFY(links.link(1, pty.slavePath()));
     QProcess process;
-    process.start("/bin/sh", QStringList{"-c", shell, QStringLiteral(ALARM_CLI)} + arguments);
+    process.start("/bin/bash", QStringList{"-c", shell, QStringLiteral(ALARM_CLI)} + arguments);
     QVERIFY(process.waitForFinished(10000));
+    // Status 6 with one message, never a death by signal.
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), int(cli::kExitOutput));
     const QByteArray err = process.readAllStandardError();
-    QCOMPARE(err.count("write error: "), 1);
+    QCOMPARE(err.count("write error: "), said ? 1 : 0);
     // Nothing printed went down the line instead.
     const QByteArray onLine = pty.readUntilQuiet(50);
     QVERIFY(onLine.isEmpty()
             || onLine == QByteArray::fromHex(frameHex(frames::readIdFrame(1)).toLatin1()));
+}
+
+void TestCliLine::usageErrorRecords()
+{
+    // A command-line fault has no line; a script's names its line.
+    QTemporaryFile script;
+    QVERIFY(script.open());
+    script.write("reset\nblink\n");
+    QVERIFY(script.flush());
+    const struct {
+        QStringList arguments;
+        QJsonValue line;
+    } cases[] = {
+        {{"--json", "blink"}, QJsonValue(QJsonValue::Undefined)},
+        {{"--json", "--com", "999", "reset"}, QJsonValue(QJsonValue::Undefined)},
+        {{"--json", "--script", script.fileName()}, QJsonValue(2)},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = runCli(c.arguments);
+        QCOMPARE(run.exitCode, int(cli::kExitUsage));
+        QString fault;
+        const QList<QJsonObject> records = jsonLines(run, &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(records.size(), 1);
+        const QJsonObject error = records[0].value("error").toObject();
+        QCOMPARE(error.value("status").toInt(), int(cli::kExitUsage));
+        QCOMPARE(error.value("line"), c.line);
+        QCOMPARE(error.keys().contains("line"), !c.line.isUndefined());
+    }
 }
 
 QTEST_MAIN(TestCliLine)

@@ -79,6 +79,8 @@ private slots:
     void optionSpellings_data();
     void optionSpellings();
     void scriptLinesCommentsAndExpectations();
+    void scriptLineEnds_data();
+    void scriptLineEnds();
     void expectationKinds_data();
     void expectationKinds();
     void printedLines();
@@ -270,6 +272,39 @@ void TestCliScript::optionSpellings()
     for (const cli::CommandText &command : commands)
         got << command.words.join(' ');
     QCOMPARE(got, words);
+}
+
+void TestCliScript::scriptLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("steps");     // the steps planned, or -1: refused
+    QTest::addColumn<int>("line"); // the last step's line, or the line a refusal names
+    const QByteArray longest = "reset" + QByteArray(cli::kLongestLine - 5, ' ');
+    QTest::newRow("a line of the longest") << longest + "\n" << 1 << 1;
+    QTest::newRow("the longest, last and without newline") << "reset\n" + longest << 2 << 2;
+    QTest::newRow("a byte longer") << "reset\n" + longest + " \n" << -1 << 2;
+    QTest::newRow("last line without newline") << QByteArray("reset\nread-id") << 2 << 2;
+    QTest::newRow("last expectation without newline")
+        << QByteArray("read-id\nexpect none") << 1 << 1;
+    QTest::newRow("a bad last line without newline") << QByteArray("reset\nblink") << -1 << 2;
+}
+
+void TestCliScript::scriptLineEnds()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, steps);
+    QFETCH(int, line);
+    const Built built = fromScript(QString::fromUtf8(script));
+    if (steps < 0) {
+        QVERIFY(built.error);
+        QCOMPARE(built.error->line, line);
+        return;
+    }
+    QVERIFY2(!built.error, qPrintable(built.error ? cli::formatMessage(*built.error) : QString()));
+    QCOMPARE(int(built.steps.size()), steps);
+    QCOMPARE(built.steps.back().line, line);
+    if (script.endsWith("expect none"))
+        QCOMPARE(built.steps.back().expected, protocol::Bytes{});
 }
 
 void TestCliScript::scriptLinesCommentsAndExpectations()
