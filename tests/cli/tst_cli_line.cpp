@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "../ui/windowfixture.h"
 #include "cli/grammar.h"
 #include "cli/messages.h"
+#include "cli/timing.h"
 #include "clirun.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
@@ -368,6 +370,20 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
     QCOMPARE(records[0].value("unsent").toString(),
              frameHex(frames::setModeFrame(1, protocol::Mode::Off)));
     QCOMPARE(records[0].value("error").toObject().value("status").toInt(), int(cli::kExitUnsent));
+    QCOMPARE(records[0].value("address").toInt(), 1);
+
+    // The bound holds twice the frame's own time on the line: set-id's 23
+    // bytes at 1200 baud are 192 ms.
+    const CliRun slow =
+        runCli({"--com", "1", "--baud", "1200", "--json", "set-id", "123456789012345"});
+    QCOMPARE(slow.exitCode, int(cli::kExitUnsent));
+    const QList<QJsonObject> slowRecords = jsonLines(slow, &fault);
+    QVERIFY2(fault.isEmpty() && slowRecords.size() == 1, qPrintable(fault));
+    const QRegularExpressionMatch after =
+        QRegularExpression("after (\\d+) ms")
+            .match(slowRecords[0].value("error").toObject().value("message").toString());
+    QVERIFY(after.hasMatch());
+    QVERIFY2(after.captured(1).toInt() >= cli::kDrainBoundMs + 2 * 192, qPrintable(after.captured(0)));
 
     const QByteArray arrived = pty.readUntilQuiet(50);
     const QByteArray frame = QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1());
