@@ -511,6 +511,10 @@ void TestCliLine::farEndFaults_data()
         << QStringList{address1 + address1, id1} << 0
         << "discarded 9 bytes that came on the line before read-id was sent"
         << R"({"discarded":9})";
+    QTest::newRow("second copy of a reply, a moment later")
+        << QStringList{"--baud", "1200", "read-address", "read-id", "--expect", "valid"} << ""
+        << QStringList{address1 + " ms:5 " + address1, id1} << 0
+        << "discarded 9 bytes that came on the line before read-id was sent" << "";
     QTest::newRow("echoing line, a read")
         << QStringList{"read-id", "--expect", "valid"} << "" << QStringList{"echo"} << 1 << echoes
         << "";
@@ -562,6 +566,10 @@ void TestCliLine::farEndFaults_data()
     QTest::newRow("scan reply not a whole frame")
         << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
         << QStringList{address1.left(14), address1.left(14)} << 1 << "no unit answered" << "";
+    QTest::newRow("scan reply with a wrong CRC")
+        << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
+        << QStringList{"010900400001010000", "010900400001010000"} << 1 << "no unit answered"
+        << "";
     QTest::newRow("scan reply naming another address")
         << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
         << QStringList{withCrc("01090040000102"), withCrc("01090040000102")} << 1
