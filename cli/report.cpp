@@ -138,8 +138,7 @@ ReplyFault replyFault(const Step &step, const Outcome &outcome)
     if (step.sent.empty())
         return ReplyFault::OtherAddress;
     if (step.expect == Expect::Reply)
-        return fromTheUnit(reply, step.sent.front()) ? ReplyFault::None
-                                                     : ReplyFault::OtherAddress;
+        return fromTheUnit(reply, step.sent.front()) ? ReplyFault::None : ReplyFault::OtherAddress;
     if (reply.front() != step.sent.front())
         return ReplyFault::OtherAddress;
     if (!protocol::isWholeFrame(reply, step.sent.front()))

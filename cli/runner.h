@@ -102,7 +102,7 @@ private:
     std::size_t m_scanRate = 0;
     int m_scanAddress = 0;
     int m_hits = 0;
-    int m_echoes = 0;        // probes answered by themselves
+    int m_echoes = 0;          // probes answered by themselves
     bool m_confirming = false; // the probe now is a hit's second
     int m_probes = 0;
     QElapsedTimer m_scanClock;

@@ -176,8 +176,7 @@ std::string commandWords(const CommandSpec &spec)
 
 bool readsBack(const CommandSpec &spec)
 {
-    return spec.addressed ? !carriesData(spec.function)
-                          : spec.function == opcode::kReadParameters;
+    return spec.addressed ? !carriesData(spec.function) : spec.function == opcode::kReadParameters;
 }
 
 const CommandSpec *commandOfFrame(const Bytes &frame)

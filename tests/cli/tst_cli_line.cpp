@@ -383,7 +383,8 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
         QRegularExpression("after (\\d+) ms")
             .match(slowRecords[0].value("error").toObject().value("message").toString());
     QVERIFY(after.hasMatch());
-    QVERIFY2(after.captured(1).toInt() >= cli::kDrainBoundMs + 2 * 192, qPrintable(after.captured(0)));
+    QVERIFY2(after.captured(1).toInt() >= cli::kDrainBoundMs + 2 * 192,
+             qPrintable(after.captured(0)));
 
     const QByteArray arrived = pty.readUntilQuiet(50);
     const QByteArray frame = QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1());
@@ -484,7 +485,7 @@ void TestCliLine::farEndFaults_data()
     // reaction, a list of words: hex bytes to send, "echo" (the frame
     // itself) or "ms:N" (wait N ms first).
     QTest::addColumn<QStringList>("arguments"); // "|" between runs, one after another
-    QTest::addColumn<QString>("before");       // bytes waiting before the run, as hex
+    QTest::addColumn<QString>("before");        // bytes waiting before the run, as hex
     QTest::addColumn<QStringList>("reactions"); // one a frame
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("err"); // part of standard error; empty: nothing at all there
@@ -502,10 +503,12 @@ void TestCliLine::farEndFaults_data()
     QTest::newRow("late reply after a give-up")
         << (QStringList{"--wait", "20", "read-address", "|"} + scan12) << ""
         << QStringList{"ms:80 " + address1} << 1
-        << "scan: no unit answered at 1200 baud, addresses 1-2 (2 probes" << "";
+        << "scan: no unit answered at 1200 baud, addresses 1-2 (2 probes"
+        << "";
     QTest::newRow("late reply of an earlier client in a probe")
         << scan12 << "" << QStringList{address1} << 1
-        << "scan: no unit answered at 1200 baud, addresses 1-2 (3 probes" << "";
+        << "scan: no unit answered at 1200 baud, addresses 1-2 (3 probes"
+        << "";
     QTest::newRow("second copy of a reply")
         << QStringList{"--json", "read-address", "read-id", "--expect", "valid"} << ""
         << QStringList{address1 + address1, id1} << 0
@@ -514,58 +517,67 @@ void TestCliLine::farEndFaults_data()
     QTest::newRow("second copy of a reply, a moment later")
         << QStringList{"--baud", "1200", "read-address", "read-id", "--expect", "valid"} << ""
         << QStringList{address1 + " ms:5 " + address1, id1} << 0
-        << "discarded 9 bytes that came on the line before read-id was sent" << "";
-    QTest::newRow("echoing line, a read")
-        << QStringList{"read-id", "--expect", "valid"} << "" << QStringList{"echo"} << 1 << echoes
+        << "discarded 9 bytes that came on the line before read-id was sent"
         << "";
+    QTest::newRow("echoing line, a read") << QStringList{"read-id", "--expect", "valid"} << ""
+                                          << QStringList{"echo"} << 1 << echoes << "";
     QTest::newRow("echoing line, a read with any reply")
         << QStringList{"read-address"} << "" << QStringList{"echo"} << 1 << echoes << "";
     QTest::newRow("echoing line, a read of the parameters")
         << QStringList{"read-params"} << "" << QStringList{"echo"} << 1 << echoes << "";
     QTest::newRow("echoing line, a write is answered")
         << QStringList{"mode", "flash", "--expect", "valid", "set-address", "9"} << ""
-        << QStringList{"echo", "echo"} << 0 << "" << "";
+        << QStringList{"echo", "echo"} << 0 << ""
+        << "";
     QTest::newRow("echoing line, a scan")
-        << scan12 << "" << QStringList{"echo", "echo", "echo"} << 1 << "scan: no unit answered at 1200 baud, addresses 1-2 (2 probes" << "";
+        << scan12 << "" << QStringList{"echo", "echo", "echo"} << 1
+        << "scan: no unit answered at 1200 baud, addresses 1-2 (2 probes"
+        << "";
     QTest::newRow("echoing line, a scan says why")
         << scan12 << "" << QStringList{"echo", "echo"} << 1 << echoes << "";
     QTest::newRow("tail of a split reply")
-        << QStringList{"--wait", "0", "read-params", "--expect", "none", "|", "--address", "5",
-                       "read-address"}
+        << QStringList{"--wait", "0",         "read-params", "--expect",    "none",
+                       "|",      "--address", "5",           "read-address"}
         << "" << QStringList{"ms:5 " + params.left(20) + " ms:30 " + params.mid(20)} << 1
-        << "from address 5 (05)" << "";
-    QTest::newRow("late exception")
-        << QStringList{"--wait", "20", "read-address", "--expect", "none", "read-id", "--expect",
-                       "valid"}
-        << "" << QStringList{"", withCrc("018901")} << 1
-        << "read-id: reply " + withCrc("018901") + " from address 1 (01) answers function 89, not 01"
+        << "from address 5 (05)"
         << "";
+    QTest::newRow("late exception") << QStringList{"--wait", "20",      "read-address", "--expect",
+                                                   "none",   "read-id", "--expect",     "valid"}
+                                    << "" << QStringList{"", withCrc("018901")} << 1
+                                    << "read-id: reply " + withCrc("018901")
+            + " from address 1 (01) answers function 89, not 01"
+                                    << "";
     QTest::newRow("exception")
         << QStringList{"read-id", "--expect", "valid"} << "" << QStringList{withCrc("018102")} << 1
-        << "read-id: the unit from address 1 (01) answered with exception 02 (function 81)" << "";
+        << "read-id: the unit from address 1 (01) answered with exception 02 (function 81)"
+        << "";
     QTest::newRow("reply from another address")
         << QStringList{"read-address"} << "" << QStringList{address2} << 1
-        << "does not begin with 01: it is not from address 1 (01)" << "";
+        << "does not begin with 01: it is not from address 1 (01)"
+        << "";
     QTest::newRow("valid reply from another address")
         << QStringList{"read-address", "--expect", "valid"} << "" << QStringList{address2} << 1
-        << "does not begin with 01" << "";
+        << "does not begin with 01"
+        << "";
     QTest::newRow("noise before the reply")
-        << QStringList{"read-address"} << "" << QStringList{"F377" + address1} << 0 << "" << "";
+        << QStringList{"read-address"} << "" << QStringList{"F377" + address1} << 0 << ""
+        << "";
     QTest::newRow("rate listed twice")
         << QStringList{"--bauds", "9600,9600", "--addresses", "1-1", "--all", "scan"} << ""
         << QStringList{address1, address1, address1, address1} << 0 << ""
         << "scan: 1 found, 2 probes";
-    QTest::newRow("one-address range")
-        << QStringList{"--bauds", "9600", "--addresses", "5", "scan"} << ""
-        << QStringList{address5, address5} << 0 << ""
-        << "scan: 9600 baud, address 5 (05): " + frameHex(frames::readAddressFrame(5)) + " -> "
-               + address5;
+    QTest::newRow("one-address range") << QStringList{"--bauds", "9600", "--addresses", "5", "scan"}
+                                       << "" << QStringList{address5, address5} << 0 << ""
+                                       << "scan: 9600 baud, address 5 (05): "
+            + frameHex(frames::readAddressFrame(5)) + " -> " + address5;
     QTest::newRow("one-address range, both ends")
         << QStringList{"--bauds", "9600", "--addresses", "5-5", "scan"} << ""
-        << QStringList{address5, address5} << 0 << "" << "scan: 1 found, 2 probes";
+        << QStringList{address5, address5} << 0 << ""
+        << "scan: 1 found, 2 probes";
     QTest::newRow("scan reply not a whole frame")
         << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
-        << QStringList{address1.left(14), address1.left(14)} << 1 << "no unit answered" << "";
+        << QStringList{address1.left(14), address1.left(14)} << 1 << "no unit answered"
+        << "";
     QTest::newRow("scan reply with a wrong CRC")
         << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
         << QStringList{"010900400001010000", "010900400001010000"} << 1 << "no unit answered"
@@ -573,10 +585,11 @@ void TestCliLine::farEndFaults_data()
     QTest::newRow("scan reply naming another address")
         << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
         << QStringList{withCrc("01090040000102"), withCrc("01090040000102")} << 1
-        << "no unit answered" << "";
-    QTest::newRow("stale input under -q")
-        << QStringList{"-q", "read-address", "--expect", "none"} << address1 << QStringList{} << 0
-        << "" << "";
+        << "no unit answered"
+        << "";
+    QTest::newRow("stale input under -q") << QStringList{"-q", "read-address", "--expect", "none"}
+                                          << address1 << QStringList{} << 0 << ""
+                                          << "";
     QTest::newRow("stale input said")
         << QStringList{"--json", "read-address", "--expect", "none"} << address1 << QStringList{}
         << 0 << "discarded 9 bytes that came on the line before read-address was sent"

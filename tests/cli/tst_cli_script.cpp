@@ -210,12 +210,14 @@ void TestCliScript::optionSpellings_data()
         << "" << QStringList{};
     QTest::newRow("short options combine") << QStringList{"-qV"} << ""
                                            << "1 0 1 0 1" << QStringList{};
-    QTest::newRow("combined after --") << QStringList{"reset", "--", "-qV"}
-                                       << "unknown command '-qV'" << "" << QStringList{};
-    QTest::newRow("help among the letters")
-        << QStringList{"-qh"} << "" << "1 0 1 1 0" << QStringList{};
+    QTest::newRow("combined after --")
+        << QStringList{"reset", "--", "-qV"} << "unknown command '-qV'"
+        << "" << QStringList{};
+    QTest::newRow("help among the letters") << QStringList{"-qh"} << ""
+                                            << "1 0 1 1 0" << QStringList{};
     QTest::newRow("an unknown letter in a cluster")
-        << QStringList{"-qx", "reset"} << "unknown command '-qx'" << "" << QStringList{};
+        << QStringList{"-qx", "reset"} << "unknown command '-qx'"
+        << "" << QStringList{};
     QTest::newRow("no short spelling with two dashes")
         << QStringList{"--q", "reset"} << "unknown option '--q'"
         << "" << QStringList{};
@@ -277,8 +279,8 @@ void TestCliScript::optionSpellings()
 void TestCliScript::scriptLineEnds_data()
 {
     QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<int>("steps");     // the steps planned, or -1: refused
-    QTest::addColumn<int>("line"); // the last step's line, or the line a refusal names
+    QTest::addColumn<int>("steps"); // the steps planned, or -1: refused
+    QTest::addColumn<int>("line");  // the last step's line, or the line a refusal names
     const QByteArray longest = "reset" + QByteArray(cli::kLongestLine - 5, ' ');
     QTest::newRow("a line of the longest") << longest + "\n" << 1 << 1;
     QTest::newRow("the longest, last and without newline") << "reset\n" + longest << 2 << 2;
