@@ -67,11 +67,12 @@ public:
     QByteArray input() { return m_port.readAll(); }
     qint64 inBufferCount() const { return m_port.bytesAvailable(); }
 
+    // Another mapping of port numbers to devices, for a caller that names
+    // the device itself (alarm-cli's --device); PortMap's otherwise.
+    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+
     // ---- For tests and tools only (alarm-cli, the benchmark) ------------
     // (and the signal outputQueued, the last below)
-
-    // Another mapping of port numbers to devices.
-    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
     // The path open() hands to QSerialPort instead of the node it probed,
     // as if the node had been swapped between the check and the open.
     void setNodeSwap(std::function<QString(const QString &probed)> swap)

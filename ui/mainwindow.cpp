@@ -31,7 +31,7 @@
 #include "ui/prompter.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/songface.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
 
@@ -66,7 +66,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
       m_endProgram([] { QCoreApplication::exit(0); })
 {
     setObjectName(QStringLiteral("main"));
-    installWindowAccessibility();
+    installWindowAccessibility(staticMetaObject);
     setWindowTitle(texts::kWindowTitle);
     // The application's font is the window's where the look is installed.
     if (const QFont own = songFont(FontStyle::Default); font() != own)

@@ -11,7 +11,7 @@
 #include "serial/serialcontrol.h"
 #include "ui/portcontrols.h"
 #include "ui/prompter.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 namespace Pro_Pub {
 namespace {
@@ -60,7 +60,7 @@ void Comm_Open(const ui::PortControls &c, serial::SerialControl &comm, ui::Promp
     const serial::SerialError error =
         comm.open(portNumber(c), lineSettings(c, QSerialPort::NoFlowControl));
     if (error != serial::SerialError::None) {
-        prompter.serialError(window, ui::texts::serialErrorMessage(serial::errorNumber(error)));
+        prompter.serialError(window, texts::serialErrorMessage(serial::errorNumber(error)));
         ui::showClosedState(c);
         ui::hideCommandFrame(c);
         return;

@@ -24,7 +24,7 @@
 #include "ui/mainwindow.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 namespace {
 constexpr int kWaitMs = testsupport::SimProcess::kWaitMs;
@@ -214,9 +214,9 @@ void TestSimWindow::hangUpClosesThePortWithOneBox()
     QVERIFY(s.sim.out.contains("挂断"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!s.window->MSComm1().portOpen(), kWaitMs);
-    QCOMPARE(s.log.errors,
-             QStringList{ui::texts::serialErrorMessage(
-                 serial::errorNumber(serial::SerialError::PortLost))});
+    QCOMPARE(
+        s.log.errors,
+        QStringList{texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost))});
     QVERIFY(s.c().Com_Open->isEnabled());
     QVERIFY(!s.c().Com_Close->isEnabled());
     QVERIFY(s.c().Frm_Cmd_02->isHidden());

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "serial/errornumbers.h"
 #include "serial/devicestate.h"
 #include "ui/pro_pub.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
 
 namespace {
@@ -221,7 +221,7 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
     f.pty.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 1000);
     QCOMPARE(f.log.errors.at(0),
-             ui::texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost)));
+             texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost)));
     QVERIFY(closedWhenShown);
     verifyClosed(*f.window);
 
@@ -369,7 +369,7 @@ void TestPortState::portTooltipTexts()
     report.description = known.value(0);
     report.manufacturer = known.value(1);
     report.serialNumber = known.value(2);
-    QCOMPARE(ui::texts::portTooltip(report), tooltip);
+    QCOMPARE(texts::portTooltip(report), tooltip);
 }
 
 QTEST_MAIN(TestPortState)

@@ -22,7 +22,7 @@
 #include "ui/prompter.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
 
 namespace {
@@ -154,7 +154,7 @@ void TestQuestions::questionClosesAsNo()
     line.c().Com_Open->click();
     QVERIFY(line.window->MSComm1().portOpen());
     QSignalSpy written(&line.window->MSComm1(), &serial::SerialControl::outputQueued);
-    BoxCounter lostBoxes(ui::texts::kSerialErrorTitle);
+    BoxCounter lostBoxes(texts::kSerialErrorTitle);
 
     // The operator's side, a step at each tick of a timer that runs inside
     // whichever box's event loop is innermost.
@@ -164,10 +164,10 @@ void TestQuestions::questionClosesAsNo()
     QTimer operatorSide;
     operatorSide.setInterval(10);
     connect(&operatorSide, &QTimer::timeout, this, [&] {
-        if (step == 0 && (question = activeBoxTitled(ui::texts::kConfirmTitle))) {
+        if (step == 0 && (question = activeBoxTitled(texts::kConfirmTitle))) {
             line.pty.hangUp();
             step = 1;
-        } else if (QMessageBox *lost = activeBoxTitled(ui::texts::kSerialErrorTitle)) {
+        } else if (QMessageBox *lost = activeBoxTitled(texts::kSerialErrorTitle)) {
             questionGoneUnderLostBox = !question || !question->isVisible();
             lost->button(QMessageBox::Ok)->click();
             step = 2;
@@ -239,7 +239,7 @@ void TestQuestions::enterAsksAndEnterAnswersYes()
     QTimer operatorSide;
     operatorSide.setInterval(10);
     connect(&operatorSide, &QTimer::timeout, this, [&] {
-        if (QMessageBox *question = activeBoxTitled(ui::texts::kConfirmTitle)) {
+        if (QMessageBox *question = activeBoxTitled(texts::kConfirmTitle)) {
             ++asked;
             QCOMPARE(written.size(), 0); // asked before anything is sent
             QTest::keyClick(question, Qt::Key_Return);

@@ -16,7 +16,7 @@
 #include "serial/errornumbers.h"
 #include "support/difference.h"
 #include "support/linefaults.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
 
 namespace {
@@ -27,9 +27,9 @@ using testsupport::randomBytes;
 // command frame hidden, the lists and 打开 usable again.
 void verifyLost(WindowFixture &f)
 {
-    QCOMPARE(f.log.errors,
-             QStringList{ui::texts::serialErrorMessage(
-                 serial::errorNumber(serial::SerialError::PortLost))});
+    QCOMPARE(
+        f.log.errors,
+        QStringList{texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost))});
     QVERIFY(!f.window->MSComm1().portOpen());
     QVERIFY(!f.c().Frm_Cmd_02->isVisible());
     QVERIFY(f.c().Com_Open->isEnabled());

@@ -15,7 +15,7 @@
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
 #include "ui/textbox.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 class TestWindowRoutines : public QObject
 {
@@ -115,7 +115,7 @@ void TestWindowRoutines::serialErrorMessages()
 {
     QFETCH(int, number);
     QFETCH(QString, message);
-    QCOMPARE(ui::texts::serialErrorMessage(number), message);
+    QCOMPARE(texts::serialErrorMessage(number), message);
 }
 
 void TestWindowRoutines::confirmBox()

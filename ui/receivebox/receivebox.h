@@ -35,7 +35,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "ui/caretblink.h"
+#include "ui/receivebox/caretblink.h"
 #include "ui/receivebox/linegeometry.h"
 #include "ui/receivebox/receivetext.h"
 
@@ -180,5 +180,10 @@ private:
     QBasicTimer m_frame;        // a repaint held back until the next frame
     QElapsedTimer m_sincePaint; // since the last paint
 };
+
+// Installs the box's accessible interface's factory (once) and gives box its
+// announcer (receiveboxaccessible.cpp, which builds on this header). Every
+// box calls it when it is made.
+void attachAccessibility(ReceiveBox *box);
 
 } // namespace ui
