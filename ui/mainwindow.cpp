@@ -71,13 +71,22 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
     // The application's font is the window's where the look is installed.
     if (const QFont own = songFont(FontStyle::Default); font() != own)
         setFont(own);
-    resize(10200 / kTwipsPerPixel, 7845 / kTwipsPerPixel);
+    resize(windowSize());
     buildClosedStateControls();
     connectHandlers();
     load();
 }
 
 MainWindow::~MainWindow() = default;
+
+CommandButton *Controls::commandButton(protocol::CommandId id) const
+{
+    for (const auto &[sends, button] : commandButtons) {
+        if (sends == id)
+            return button;
+    }
+    return nullptr;
+}
 
 Controls &MainWindow::controls()
 {
@@ -102,11 +111,7 @@ void MainWindow::connectHandlers()
 void MainWindow::connectCommandHandlers()
 {
     Controls &c = m_controls;
-    for (const ControlRow &row : controlTable()) {
-        if (!row.command)
-            continue;
-        auto *button = findChild<CommandButton *>(row.name);
-        const protocol::CommandId id = *row.command;
+    for (const auto &[id, button] : c.commandButtons) {
         // A command that asks first shows its box over a button drawn
         // released, as a click always has.
         if (protocol::command(id).asks != protocol::Question::None)
@@ -294,10 +299,11 @@ std::optional<std::uint8_t> MainWindow::currentAddress() const
 
 int MainWindow::selectedBaudCode() const
 {
+    // The last one selected, should there be more.
     int code = 0;
-    for (int k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < m_controls.Txt_Opt.size(); ++k) {
         if (m_controls.Txt_Opt[k]->isChecked())
-            code = k;
+            code = static_cast<int>(k);
     }
     return code;
 }

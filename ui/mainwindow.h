@@ -42,17 +42,18 @@ struct Controls : PortControls {
     TextBox *Txt_Adr_02 = nullptr;
     QScrollBar *VScroll_01 = nullptr;
     QScrollBar *VScroll_02 = nullptr;
-    std::array<QRadioButton *, 8> Txt_Opt{};
-    std::array<CommandButton *, 6> SG_Cmd{}; // 0 to 5
+    std::array<QRadioButton *, protocol::kBaudRates.size()> Txt_Opt{}; // by baud code
     PictureButton *Comm_Exit = nullptr;
     // The arrays that count from 1, by their numbers: Txt_ID(1) to
-    // Txt_ID(15), VS_ID(1) to VS_ID(15), V2_Cmd(1) to V2_Cmd(8).
+    // Txt_ID(15), VS_ID(1) to VS_ID(15).
     TextBox *&Txt_ID(int k) { return idDigits[static_cast<std::size_t>(k - 1)]; }
     QScrollBar *&VS_ID(int k) { return idSpinners[static_cast<std::size_t>(k - 1)]; }
-    CommandButton *&V2_Cmd(int k) { return v2Commands[static_cast<std::size_t>(k - 1)]; }
     std::array<TextBox *, protocol::kIdDigitCount> idDigits{};
     std::array<QScrollBar *, protocol::kIdDigitCount> idSpinners{};
-    std::array<CommandButton *, 8> v2Commands{};
+    // The command buttons (SG_Cmd and V2_Cmd), found by the command each
+    // sends; null for a command the control table gives no button.
+    CommandButton *commandButton(protocol::CommandId id) const;
+    std::vector<std::pair<protocol::CommandId, CommandButton *>> commandButtons;
 };
 
 class MainWindow : public QWidget

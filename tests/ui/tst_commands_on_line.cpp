@@ -13,11 +13,12 @@
 #include "texts/texts.h"
 #include "windowfixture.h"
 
+using C = protocol::CommandId;
+
 namespace {
 QPushButton *button(ui::Controls &c, const QString &name)
 {
-    const int index = name.section('(', 1).chopped(1).toInt();
-    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd(index);
+    return c.Frm_Cmd_02->findChild<QPushButton *>(name);
 }
 } // namespace
 
@@ -140,7 +141,7 @@ void TestCommandsOnLine::declinedConfirmationSendsNothing()
     WindowFixture f;
     QVERIFY(f.open());
     // Leave something in both texts first: declining must clear them.
-    QTest::mouseClick(f.c().V2_Cmd(1), Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::ReadParameters), Qt::LeftButton);
     f.pty.readUntilQuiet();
     f.pty.write(QByteArray::fromHex("0102"));
     QTRY_COMPARE(f.receiveText(), QString("0102"));
@@ -196,7 +197,7 @@ void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
     QVERIFY(f.open());
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     // Another frame in the send text first, so the press has one to clear.
-    QTest::mouseClick(f.c().V2_Cmd(3), Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::Reset), Qt::LeftButton);
     f.pty.readUntilQuiet();
     QPushButton *pressed = ::button(f.c(), button);
     const bool mouse = how == "mouse";
@@ -355,7 +356,7 @@ void TestCommandsOnLine::loneByteBeforeCommandLeadsTheReply()
     f.pty.write(QByteArray::fromHex("AA"));
     QTRY_COMPARE(comm.inBufferCount(), qint64(1));
 
-    QTest::mouseClick(f.c().SG_Cmd[0], Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::Off), Qt::LeftButton);
     QCOMPARE(f.pty.readUntilQuiet(), QByteArray::fromHex("0110001A0001000FD8"));
     // The end of the write is an event too, and it takes nothing.
     QVERIFY(events.contains(serial::kEvSend));

@@ -28,6 +28,8 @@
 #include "ui/textbox.h"
 #include "windowfixture.h"
 
+using C = protocol::CommandId;
+
 namespace {
 
 // The design's table, written out independently of the program's own.
@@ -603,8 +605,9 @@ void TestWindowLayout::fontsAndColours()
         return face.contains("Serif") || face.contains("Song") || face.contains("Sung")
             || face.contains("Sim") || face.contains("Ming");
     };
-    for (QWidget *w : std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
-                                                       c.V2_Cmd(1), c.Frm_Cmd_02})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
+                                          c.commandButton(C::ReadParameters), c.Frm_Cmd_02})
         QVERIFY2(isSong(w), qPrintable(w->objectName() + ": " + QFontInfo(w->font()).family()));
     QCOMPARE(c.Txt_Opt[7]->font().pointSizeF(), 9.0); // the window's own font
     QCOMPARE(c.Txt_Send->font().pointSizeF(), 10.5);
@@ -668,7 +671,7 @@ void TestWindowLayout::nextFrameUsesTheDisplayedValues()
     for (int i = 0; i < 3; ++i)
         pressArrow(f.c().VScroll_01, true);
     QCOMPARE(f.c().Txt_Adr_01->text(), QString("004"));
-    QTest::mouseClick(f.c().V2_Cmd(6), Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::ReadAddress), Qt::LeftButton);
     QCOMPARE(f.pty.readUntilQuiet().left(1), QByteArray::fromHex("04"));
     QCOMPARE(f.sendText().left(2), QString("04"));
 }
