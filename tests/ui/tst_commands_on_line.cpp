@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "protocol/commandset.h"
 #include "texts/texts.h"
 #include "windowfixture.h"
 
@@ -20,12 +21,57 @@ QPushButton *button(ui::Controls &c, const QString &name)
 {
     return c.Frm_Cmd_02->findChild<QPushButton *>(name);
 }
+
+// A button of the window and what one press of it put on the line.
+struct Pressed {
+    QString name, caption;
+    QByteArray line;
+};
+
+// Every push button in the command frame pressed once by the mouse, with
+// the fields as they start and every question answered Yes.
+QList<Pressed> pressEveryButton()
+{
+    WindowFixture f;
+    if (!f.open())
+        return {};
+    QList<Pressed> pressed;
+    for (QPushButton *b : f.c().Frm_Cmd_02->findChildren<QPushButton *>()) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        pressed.append({b->objectName(), b->text(), f.pty.readUntilQuiet()});
+    }
+    return pressed;
+}
+
+// A command's frame from the window's fields as they start: address 001,
+// new address 002, every ID digit 1, 9600 (baud code 3) selected.
+QByteArray frameAtStart(const protocol::CommandSpec &spec)
+{
+    protocol::CommandInput input;
+    input.address = 1;
+    input.id.fill(1);
+    switch (spec.argument) {
+    case protocol::ArgumentKind::None:
+    case protocol::ArgumentKind::Id:
+        break;
+    case protocol::ArgumentKind::Address:
+        input.value = 2;
+        break;
+    case protocol::ArgumentKind::BaudCode:
+        input.value = 3;
+        break;
+    }
+    const protocol::Bytes bytes = protocol::lineBytes(spec, input);
+    return {reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
 } // namespace
 
 class TestCommandsOnLine : public QObject
 {
     Q_OBJECT
 private slots:
+    void everyCommandHasOneButton_data();
+    void everyCommandHasOneButton();
     void buttonPutsItsFrameOnTheLine_data();
     void buttonPutsItsFrameOnTheLine();
     void declinedConfirmationSendsNothing_data();
@@ -39,6 +85,40 @@ private slots:
     void loneByteWaitsForTheNext();
     void loneByteBeforeCommandLeadsTheReply();
 };
+
+void TestCommandsOnLine::everyCommandHasOneButton_data()
+{
+    QTest::addColumn<int>("command"); // a protocol::CommandId
+    for (const protocol::CommandSpec &spec : protocol::commandSet())
+        QTest::newRow(spec.word) << int(spec.id);
+}
+
+// Each command of the command set has exactly one button in the window,
+// which bears the command's caption and sends its frame, and which the
+// window finds by the command.
+void TestCommandsOnLine::everyCommandHasOneButton()
+{
+    QFETCH(int, command);
+    static const QList<Pressed> pressed = pressEveryButton();
+    QVERIFY(!pressed.isEmpty());
+    const protocol::CommandSpec &spec = protocol::command(C(command));
+    const QByteArray frame = frameAtStart(spec);
+    QStringList sending;
+    for (const Pressed &p : pressed) {
+        if (p.line == frame) {
+            sending << p.name;
+            QCOMPARE(p.caption, QString::fromUtf8(spec.caption));
+        }
+    }
+    QVERIFY2(sending.size() == 1,
+             qPrintable(QString("buttons that send %1 (%2): [%3]")
+                            .arg(spec.word, QString::fromLatin1(frame.toHex().toUpper()),
+                                 sending.join(", "))));
+    WindowFixture f;
+    const QPushButton *found = f.c().commandButton(spec.id);
+    QVERIFY(found);
+    QCOMPARE(found->objectName(), sending.first());
+}
 
 void TestCommandsOnLine::buttonPutsItsFrameOnTheLine_data()
 {
