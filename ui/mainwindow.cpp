@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -56,6 +55,12 @@ std::optional<std::uint8_t> byteFromField(const QString &text)
                 std::string_view(ascii.data(), static_cast<std::size_t>(n)));
     }
     return protocol::byteFromDecimalText(text.toStdString());
+}
+
+// An address box shows its spinner's value in three digits, "007".
+void showAddress(TextBox *box, const QScrollBar *spinner)
+{
+    box->setText((QStringLiteral("0000") + QString::number(spinner->value())).right(3));
 }
 
 } // namespace
@@ -253,14 +258,12 @@ void MainWindow::Comm_Exit_Click()
 
 void MainWindow::VScroll_01_Change()
 {
-    m_controls.Txt_Adr_01->setText(
-        (QStringLiteral("0000") + QString::number(m_controls.VScroll_01->value())).right(3));
+    showAddress(m_controls.Txt_Adr_01, m_controls.VScroll_01);
 }
 
 void MainWindow::VScroll_02_Change()
 {
-    m_controls.Txt_Adr_02->setText(
-        (QStringLiteral("0000") + QString::number(m_controls.VScroll_02->value())).right(3));
+    showAddress(m_controls.Txt_Adr_02, m_controls.VScroll_02);
 }
 
 void MainWindow::VS_ID_Change(int index)
@@ -348,7 +351,14 @@ void MainWindow::Cmd_Click(protocol::CommandId id)
     }
     if (spec.asks != protocol::Question::None && !confirm(question(spec.asks, digits, input.value)))
         return;
-    Comm_Send(protocol::lineBytes(spec, input));
+    // The frame's bytes into the send text, two digits each, then its
+    // checksum behind them; Comm_Send puts the send text on the line.
+    const protocol::Bytes frame = protocol::commandFrame(spec, input);
+    for (const std::uint8_t byte : frame)
+        appendToSendText(Pro_Pub::Dec_Hex2(byte));
+    if (spec.addressed)
+        crc16(frame, static_cast<int>(frame.size()) - 1);
+    Comm_Send();
 }
 
 QString MainWindow::question(protocol::Question kind, const QStringList &digits, int baudCode) const
@@ -373,20 +383,28 @@ void MainWindow::crc16(const protocol::Bytes &cmdstring, int j)
     const std::size_t covered =
         j < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(j) + 1, cmdstring.size());
     const std::uint16_t r = protocol::crc16Modbus(cmdstring.data(), covered);
-    m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + Pro_Pub::Dec_Hex2(r & 0xFF)
-                                 + Pro_Pub::Dec_Hex2(r >> 8));
+    appendToSendText(Pro_Pub::Dec_Hex2(r & 0xFF));
+    appendToSendText(Pro_Pub::Dec_Hex2(r >> 8));
+}
+
+void MainWindow::appendToSendText(const QString &digits)
+{
+    // A command's send text is shown once it is on the line; any other
+    // append is shown at once.
+    if (m_composing)
+        m_sendText += digits;
+    else
+        m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + digits);
 }
 
 // ---- Line --------------------------------------------------------------
 
-void MainWindow::Comm_Send(const protocol::Bytes &frame)
+void MainWindow::Comm_Send()
 {
-    // The text is the frame's own hex, made before the write so that a write
-    // that loses the port shows what it tried to send.
-    QVarLengthArray<char, 64> digits(2 * static_cast<qsizetype>(frame.size()));
-    protocol::writeHexBytes(frame.data(), frame.size(), digits.data());
-    m_sendText = QString::fromLatin1(digits.data(), digits.size());
-    writeBytes(frame);
+    // What is shown is what is sent: the send text read back as its bytes.
+    // A write that loses the port shows what it tried to send.
+    if (const auto bytes = protocol::parseHexPairs(m_sendText.toStdString()))
+        writeBytes(*bytes);
     // On the line first, then on the screen: the box shows what was sent.
     showSendText();
 }

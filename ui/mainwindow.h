@@ -69,7 +69,7 @@ public:
     // command frame as it is.
     void Comm_Close();
     // Appends the CRC-16/MODBUS of cmdstring[0..j], low byte first, to the
-    // send text. j = -1 covers nothing.
+    // send text, two digits a byte (Dec_Hex2). j = -1 covers nothing.
     void crc16(const protocol::Bytes &cmdstring, int j);
 
     // Places the window in the middle of its screen's free area, by its
@@ -140,9 +140,12 @@ private:
     bool confirm(const QString &message);
     // What a command asks before it sends, with the fields it read.
     QString question(protocol::Question kind, const QStringList &digits, int baudCode) const;
-    // Comm_Send: writes the frame in one write, then shows it as the send
-    // text, which is made from the same bytes (no round trip through text).
-    void Comm_Send(const protocol::Bytes &frame);
+    // Read the send text, append digits, write it back. While a command
+    // composes its frame the send text is held, and shown once the frame is
+    // on the line.
+    void appendToSendText(const QString &digits);
+    // Writes the bytes of the send text in one write, then shows the text.
+    void Comm_Send();
     void writeBytes(const protocol::Bytes &bytes);
     // Every append to the receive text goes through here.
     void appendReceived(const QByteArray &bytes);

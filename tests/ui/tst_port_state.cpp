@@ -17,7 +17,6 @@
 
 #include "serial/errornumbers.h"
 #include "serial/devicestate.h"
-#include "ui/pro_pub.h"
 #include "texts/texts.h"
 #include "windowfixture.h"
 
@@ -117,9 +116,10 @@ void TestPortState::openAppliesTheChosenSettings()
     f.c().Combo_BTL->setCurrentText(baud);
     QVERIFY(f.open());
     serial::SerialControl &comm = f.window->MSComm1();
-    QCOMPARE(Pro_Pub::Settings(comm), settings);
-    QCOMPARE(Pro_Pub::CommPort(comm), port);
-    QCOMPARE(Pro_Pub::Handshaking(comm), QSerialPort::NoFlowControl);
+    // What the control was given, and what the line was set to.
+    QCOMPARE(comm.lineSettings().text(), settings);
+    QCOMPARE(comm.portNumber(), port);
+    QCOMPARE(comm.lineSettings().flowControl, QSerialPort::NoFlowControl);
     QCOMPARE(comm.deviceName(), f.pty.slavePath());
     const termios t = f.pty.slaveSettings();
     QCOMPARE(int(cfgetospeed(&t)), speed);
