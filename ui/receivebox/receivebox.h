@@ -62,9 +62,9 @@ public:
     // Appends received bytes, shown as their hex (two uppercase digits each).
     void appendBytes(QByteArrayView bytes);
     void clearText();
-    QString wholeText() const { return m_text.toString(); }
-    // The text, one byte per character.
+    // The text, one byte per character, and as a string.
     QByteArray bytes() const { return m_text.slice(0, m_text.length()); }
+    QString wholeText() const { return QString::fromLatin1(bytes()); }
     // length characters from start, both clamped to the text.
     QString textSlice(qsizetype start, qsizetype length) const;
     // The word around position, [first, end), as a double-click selects it.
