@@ -116,10 +116,14 @@ void MainWindow::connectHandlers()
 void MainWindow::connectCommandHandlers()
 {
     Controls &c = m_controls;
-    for (const auto &[id, button] : c.commandButtons) {
+    for (const protocol::CommandSpec &spec : protocol::commandSet()) {
+        CommandButton *button = c.commandButton(spec.id);
+        if (!button)
+            continue;
+        const protocol::CommandId id = spec.id;
         // A command that asks first shows its box over a button drawn
         // released, as a click always has.
-        if (protocol::command(id).asks != protocol::Question::None)
+        if (spec.asks != protocol::Question::None)
             connect(button, &QPushButton::clicked, this, [this, id] { Cmd_Click(id); });
         else
             connect(button, &CommandButton::activated, this, [this, id] { Cmd_Click(id); });
@@ -194,11 +198,6 @@ void MainWindow::moveEvent(QMoveEvent *event)
     // The manager moves the window as it frames it: the frame is known now.
     if (m_centreOnceFramed && isVisible() && frameGeometry().size() != size())
         centreOnScreen();
-}
-
-void MainWindow::setPortStateText(const QString &text)
-{
-    ui::setPortStateText(m_controls, text);
 }
 
 // ---- Port --------------------------------------------------------------

@@ -77,8 +77,6 @@ public:
     // not known before.
     void centreOnScreen();
 
-    // Shows the port state text, sized to fit.
-    void setPortStateText(const QString &text);
     // Works out each port entry's tooltip again: the device it opens now and
     // its state. Done each time the list opens.
     void refreshPortTooltips();

@@ -540,9 +540,9 @@ void TestWindowLayout::fontsAndColours()
     for (QLabel *label : m_window->findChildren<QLabel *>())
         QVERIFY(!label->autoFillBackground());
     // The state label fits each caption.
-    m_window->setPortStateText("端口已打开...");
+    ui::setPortStateText(m_window->controls(), "端口已打开...");
     QCOMPARE(c.Label8->size(), c.Label8->sizeHint());
-    m_window->setPortStateText("端口已关闭！");
+    ui::setPortStateText(m_window->controls(), "端口已关闭！");
     QCOMPARE(c.Label8->size(), c.Label8->sizeHint());
 }
 
