@@ -67,7 +67,8 @@ void TestPortMap::defaultTable()
     QFETCH(QString, device);
     QCOMPARE(PortMap::defaultDevice(port), device);
     // Without a link directory the map is the table.
-    QCOMPARE(PortMap(QStringLiteral("/nonexistent/alarm-tester/ports")).resolve(port).device, device);
+    QCOMPARE(PortMap(QStringLiteral("/nonexistent/alarm-tester/ports")).resolve(port).device,
+             device);
 }
 
 void TestPortMap::linkOverridesDefault()
