@@ -209,11 +209,12 @@ void TestWindowLayout::everyControlAsDesigned()
     QVERIFY(w->parentWidget());
     QCOMPARE(w->parentWidget()->objectName(), e.container);
     QCOMPARE(captionOf(w), e.caption);
-    const QPoint topLeft(e.left / 15, e.top / 15);
+    const int k = design::kTwipsPerPixel;
+    const QPoint topLeft(e.left / k, e.top / k);
     if (e.name == "Label8") // sizes itself to its caption
         QCOMPARE(w->geometry(), QRect(topLeft, w->sizeHint()));
     else
-        QCOMPARE(w->geometry(), QRect(topLeft, QSize(e.width / 15, e.height / 15)));
+        QCOMPARE(w->geometry(), QRect(topLeft, QSize(e.width / k, e.height / k)));
     QCOMPARE(w->isEnabled(), e.name != "Com_Close");
     QCOMPARE(w->isHidden(), e.name == "Frm_Cmd_02");
     if (auto *bar = qobject_cast<QScrollBar *>(w))
