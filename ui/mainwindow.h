@@ -137,7 +137,7 @@ private:
     // Asks the operator; a port lost while the question is open answers No.
     bool confirm(const QString &message);
     // What a command asks before it sends, with the fields it read.
-    QString question(protocol::Question kind, const QStringList &digits, int baudCode) const;
+    QString question(protocol::ArgumentKind kind, const QStringList &digits, int baudCode) const;
     // Read the send text, append digits, write it back. While a command
     // composes its frame the send text is held, and shown once the frame is
     // on the line.

@@ -90,7 +90,7 @@ void TestCommandsOnLine::everyCommandHasOneButton_data()
 {
     QTest::addColumn<int>("command"); // a protocol::CommandId
     for (const protocol::CommandSpec &spec : protocol::commandSet())
-        QTest::newRow(spec.word) << int(spec.id);
+        QTest::newRow(protocol::commandWords(spec).c_str()) << int(spec.id);
 }
 
 // Each command of the command set has exactly one button in the window,
@@ -110,10 +110,11 @@ void TestCommandsOnLine::everyCommandHasOneButton()
             QCOMPARE(p.caption, QString::fromUtf8(spec.caption));
         }
     }
-    QVERIFY2(sending.size() == 1,
-             qPrintable(QString("buttons that send %1 (%2): [%3]")
-                            .arg(spec.word, QString::fromLatin1(frame.toHex().toUpper()),
-                                 sending.join(", "))));
+    QVERIFY2(
+        sending.size() == 1,
+        qPrintable(QString("buttons that send %1 (%2): [%3]")
+                       .arg(QString::fromStdString(protocol::commandWords(spec)),
+                            QString::fromLatin1(frame.toHex().toUpper()), sending.join(", "))));
     WindowFixture f;
     const QPushButton *found = f.c().commandButton(spec.id);
     QVERIFY(found);
