@@ -65,20 +65,6 @@ int descriptorsOn(const testsupport::Pty &pty)
     return n;
 }
 
-// The lock file QSerialPort keeps for the device while it is open, if any.
-QString lockFileFor(const QString &device)
-{
-    QString name = device;
-    name.remove(0, name.lastIndexOf(QStringLiteral("/dev/")) + 5);
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const char *dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-        QString path = QString::fromLatin1(dir) + QStringLiteral("/LCK..") + name;
-        if (QFile::exists(path))
-            return path;
-    }
-    return {};
-}
-
 // Everything the control receives while this lives, taken as each event
 // reports it, the way the window takes it.
 struct Received {
@@ -201,7 +187,8 @@ void TestFaults::manyOpensLeaveNoDescriptorOrLock()
     const QMap<int, QString> after = openDescriptors();
     QVERIFY2(after.size() <= before.size(), qPrintable(newDescriptors(before, after)));
     QCOMPARE(descriptorsOn(pty), 0);
-    QVERIFY2(lockFileFor(pty.slavePath()).isEmpty(), "the lock file outlived the last close");
+    QVERIFY2(testsupport::lockFileFor(pty.slavePath()).isEmpty(),
+             "the lock file outlived the last close");
 
     // Another process, and another control, can take the port now.
     QProcess holder;
@@ -457,7 +444,7 @@ void TestFaults::killedHolderLeavesAStaleLockThatIsIgnored()
     testsupport::Pty pty;
     QProcess holder;
     QCOMPARE(startHolder(holder, pty.slavePath()), QByteArray("open"));
-    const QString lock = lockFileFor(pty.slavePath());
+    const QString lock = testsupport::lockFileFor(pty.slavePath());
     QVERIFY2(!lock.isEmpty(), "the holder took no lock file");
     auto comm = controlFor(pty.slavePath());
     QCOMPARE(comm->open(1), SerialError::PortAlreadyOpen);

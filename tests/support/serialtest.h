@@ -6,6 +6,7 @@
 // device, and the check that a lost port is reported once and then rests.
 #pragma once
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -15,6 +16,20 @@
 #include "support/pty.h"
 
 namespace testsupport {
+
+// The lock file QSerialPort keeps for the device while it is open, if any.
+inline QString lockFileFor(const QString &device)
+{
+    QString name = device;
+    name.remove(0, name.lastIndexOf(QStringLiteral("/dev/")) + 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        QString path = QString::fromLatin1(dir) + QStringLiteral("/LCK..") + name;
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
 
 // A control whose port numbers all map to the given device.
 inline std::unique_ptr<serial::SerialControl> controlFor(const QString &device)
