@@ -4,13 +4,15 @@
 
 #include "support/pty.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -85,12 +87,17 @@ void spin(int ms)
     }
 }
 
-double cpuSeconds()
+int wakeUpsWhileIdle(int ms)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    int wakeUps = 0;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                         &loop, [&wakeUps] { ++wakeUps; });
+    loop.exec();
+    QObject::disconnect(counting);
+    return wakeUps;
 }
 
 } // namespace testsupport

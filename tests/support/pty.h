@@ -30,7 +30,14 @@ public:
 // Spins the Qt event loop for ms milliseconds.
 void spin(int ms);
 
-// CPU time this process has used so far, user and system, in seconds.
-double cpuSeconds();
+// Runs the Qt event loop idle for ms milliseconds (it sleeps until an event
+// comes, polling nothing) and returns how often this thread's event
+// dispatcher woke up meanwhile: a few times for a program at rest, without
+// end for one that spins (a port left open on a hung-up line wakes it for
+// each of its errors). A count of events, not of time, so a busy machine
+// does not make a resting program look busy.
+int wakeUpsWhileIdle(int ms);
+// Fewer wake-ups than this in wakeUpsWhileIdle(500) is a program at rest.
+constexpr int kRestingWakeUps = 50;
 
 } // namespace testsupport

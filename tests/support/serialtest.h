@@ -39,17 +39,20 @@ inline std::unique_ptr<serial::SerialControl> controlFor(const QString &device)
     return comm;
 }
 
-// Waits up to waitMs for one portLost(8090) with the port closed, then lets
-// quietMs pass and checks that no second loss came. Callers check
-// QTest::currentTestFailed() afterwards.
+// Waits up to waitMs for one portLost(8090) with the port closed, then idles
+// quietMs and checks that no second loss came and that the program rested
+// (it woke up only a few times). Callers check QTest::currentTestFailed()
+// afterwards.
 inline void verifyLostOnceThenQuiet(const QSignalSpy &lost, const serial::SerialControl &comm,
                                     int waitMs, int quietMs)
 {
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, waitMs);
     QCOMPARE(lost.at(0).at(0).value<serial::SerialError>(), serial::SerialError::PortLost);
     QVERIFY(!comm.portOpen());
-    spin(quietMs);
+    const int wakeUps = wakeUpsWhileIdle(quietMs);
     QCOMPARE(lost.count(), 1);
+    QVERIFY2(wakeUps < kRestingWakeUps,
+             qPrintable(QStringLiteral("%1 wake-ups after the loss").arg(wakeUps)));
 }
 
 } // namespace testsupport

@@ -109,16 +109,15 @@ void TestWindowFaults::hangUpInAFloodShowsWhatCameAndOneBox()
     const QByteArray flood = randomBytes(77, 512 * 1024);
     f.pty.write(flood);
     const QByteArray taken = lineFull ? QByteArray() : testsupport::takeWhatIsOnTheLine(f.pty);
-    const double before = testsupport::cpuSeconds();
     f.pty.hangUp();
 
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 2000);
     verifyLost(f);
     if (QTest::currentTestFailed())
         return;
-    testsupport::spin(500);
-    const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
+    const int wakeUps = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the hang-up").arg(wakeUps)));
     QCOMPARE(f.log.errors.size(), 1);
 
     // Rev_Data shows the flood from its first byte, in order, as whole
