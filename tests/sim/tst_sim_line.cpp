@@ -388,6 +388,8 @@ void TestSimLine::pacedReplyTakesTheLineTime_data()
 
 void TestSimLine::pacedReplyTakesTheLineTime()
 {
+    if (qEnvironmentVariableIsSet("ALARM_TEST_UNTIMED"))
+        QSKIP("it times the line: ctest runs it as tst_sim_line_timed (label timed)");
     QFETCH(int, rate);
     sim::Options options;
     options.pace = true;
