@@ -64,6 +64,38 @@ QByteArray Pty::readUntilQuiet(int quietMs, int maxMs)
     return got;
 }
 
+QByteArray Pty::readSentSoFar(int maxMs)
+{
+    // No CR or LF, which a port's output settings could change.
+    static const QByteArray probe = QByteArray::fromHex("7E00E5A1C0DE00F1E2D3C4B5A6978877");
+    QByteArray got;
+    qsizetype probeSent = 0;
+    QDeadlineTimer total(maxMs);
+    while (!got.endsWith(probe) && !total.hasExpired()) {
+        if (probeSent < probe.size()) {
+            // Not blocking on a full line: what fills it is read below.
+            const int flags = ::fcntl(slave(), F_GETFL);
+            ::fcntl(slave(), F_SETFL, flags | O_NONBLOCK);
+            const ssize_t n =
+                ::write(slave(), probe.constData() + probeSent, probe.size() - probeSent);
+            ::fcntl(slave(), F_SETFL, flags);
+            if (n > 0)
+                probeSent += n;
+        }
+        QCoreApplication::processEvents();
+        const qsizetype before = got.size();
+        drain(master(), got);
+        if (got.size() == before) {
+            pollfd p{master(), POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+    }
+    if (!got.endsWith(probe))
+        return got + kNoProbe;
+    got.chop(probe.size());
+    return got;
+}
+
 QByteArray Pty::readAtLeast(int n, int maxMs)
 {
     QByteArray got;

@@ -21,6 +21,13 @@ public:
     // Everything the port sent, reading until nothing more has come for
     // quietMs (Qt events are processed meanwhile).
     QByteArray readUntilQuiet(int quietMs = 100, int maxMs = 3000);
+    // Everything a writer that has finished (a program that has ended) put
+    // on the line: a probe is written behind it on this object's own slave
+    // end, and the master end is read until the probe comes back, so all
+    // that came before it is in. A synchronisation point, not a wait for
+    // quiet. Without the probe back in maxMs, what came and kNoProbe.
+    QByteArray readSentSoFar(int maxMs = 10000);
+    static constexpr const char *kNoProbe = "[the probe did not come back]";
     // Waits until at least n bytes came, or maxMs passed.
     QByteArray readAtLeast(int n, int maxMs = 3000);
     // The far end hangs up.
