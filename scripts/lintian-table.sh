@@ -32,6 +32,7 @@ shown() {
   printf '%s' "${cell:-nothing}"
 }
 
+# shellcheck disable=SC2016  # the backticks are Markdown's
 header='| `lintian` options | shows |'
 grep -qxF "$header" "$doc" || { echo "lintian-table.sh: no table of what lintian shows in $doc" >&2; exit 1; }
 status=0
