@@ -13,6 +13,7 @@
 # the files git tracks, copied into build-repro/; reprotest keeps what it
 # compared in build-repro/out/.
 #   scripts/check-reproducible.sh
+#   JOBS=2 scripts/check-reproducible.sh     two jobs at a time in each build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh package reproducible
@@ -31,7 +32,8 @@ mkdir -p "$src"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
 
 reprotest --vary=-all,+build_path,+time,+timezone,+locales,+umask,+num_cpus \
-  --store-dir="$out/out" "$src" \
-  'DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b -Pnocheck' '../*.deb'
+  --store-dir="$out/out" \
+  -c "DEB_BUILD_OPTIONS='nocheck parallel=${JOBS:-$(nproc)}' dpkg-buildpackage -us -uc -b -Pnocheck" \
+  "$src" '../*.deb' -- null
 echo "check-reproducible.sh: both builds gave the same packages:"
 (cd "$out/out" 2>/dev/null && ls -1 ./*/ 2>/dev/null) || true
