@@ -149,8 +149,10 @@ void TestWindowFaults::commandAfterTheFarEndVanishedShowsOneBox()
     verifyLost(f);
     if (QTest::currentTestFailed())
         return;
-    testsupport::spin(300);
+    const int wakeUps = testsupport::wakeUpsWhileIdle(300);
     QCOMPARE(f.log.errors.size(), 1);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the loss").arg(wakeUps)));
 }
 
 void TestWindowFaults::commandsOnAFullLineWaitForRoom_data()
@@ -177,7 +179,10 @@ void TestWindowFaults::commandsOnAFullLineWaitForRoom()
         button->click();
         frames += QByteArray::fromHex(f.sendText().toLatin1());
     }
-    testsupport::spin(200);
+    // Waiting for room, it rests: no error, and no spinning on the full line.
+    const int wakeUps = testsupport::wakeUpsWhileIdle(200);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups waiting for room").arg(wakeUps)));
     QVERIFY(f.log.errors.isEmpty());
     QVERIFY(f.window->MSComm1().portOpen());
     QVERIFY(f.c().Frm_Cmd_02->isVisible());
