@@ -318,7 +318,7 @@ void TestSimWindow::killedSimulatorsLinkOpensNothing()
     QCOMPARE(comm.open(9), serial::SerialError::InvalidPort);
     QVERIFY(!comm.output("A00AAA0A"));
     if (other) // else another process has it, which is the same case
-        QCOMPARE(other->readUntilQuiet(100), QByteArray());
+        QCOMPARE(other->readSentSoFar(), QByteArray()); // nothing was queued
 
     // A new simulator takes the port over without --force, and it opens.
     Sim next;
