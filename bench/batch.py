@@ -144,8 +144,10 @@ def batch(build, runtime, rounds, script_path, paced_path):
     kinds = {
         "default": ([], [], script_path),
         "floor": ([], ["--gap", "1"], script_path),
-        # The start, the open and the exit: one frame that waits for nothing.
-        "start": ([], ["--wait", "0", "read-address", "--expect", "none"], None),
+        # The start, the open and the exit: one frame, for a unit that is not
+        # there, that waits for nothing.
+        "start": ([], ["--address", "2", "--wait", "0", "read-address", "--expect", "none"],
+                  None),
     }
     for rate in PACED_RATES:
         kinds["paced %d" % rate] = (["--pace", "--baud", str(rate)], ["--baud", str(rate)],
