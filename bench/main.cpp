@@ -32,6 +32,7 @@
 #include "accessibleflood.h"
 #include "clickline.h"
 #include "clicks.h"
+#include "figures.h"
 #include "flood.h"
 #include "largetext.h"
 #include "lineedit.h"
@@ -74,9 +75,9 @@ bool readOptions(int argc, char **argv, Options &options)
 
 void printHeading()
 {
-    std::printf("alarm-bench: platform %s, %u cores, %s build, Qt %s%s\n\n",
+    std::printf("alarm-bench: platform %s, %u cores, running on cores %s, %s build, Qt %s%s\n\n",
                 qPrintable(QGuiApplication::platformName()), std::thread::hardware_concurrency(),
-                ALARM_BENCH_BUILD_TYPE, qVersion(),
+                bench::allowedCores().c_str(), ALARM_BENCH_BUILD_TYPE, qVersion(),
                 std::getenv("DISPLAY") ? ", and X for the figures marked so" : "");
 }
 
