@@ -61,6 +61,26 @@ inline std::string allowedCores()
     return text;
 }
 
+// The median, quartiles and extremes of some figures, and how many.
+struct Quartiles {
+    int n = 0;
+    double median = 0, q1 = 0, q3 = 0, low = 0, high = 0;
+};
+
+inline Quartiles quartiles(const std::vector<double> &v)
+{
+    Quartiles q;
+    q.n = static_cast<int>(v.size());
+    if (v.empty())
+        return q;
+    q.median = median(v);
+    q.q1 = percentile(v, 0.25);
+    q.q3 = percentile(v, 0.75);
+    q.low = *std::min_element(v.begin(), v.end());
+    q.high = *std::max_element(v.begin(), v.end());
+    return q;
+}
+
 inline const char *verdict(bool met)
 {
     return met ? "MET" : "MISSED";

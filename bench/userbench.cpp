@@ -25,6 +25,8 @@
 //   alarm-bench-user [--quick] [--rounds N] [--clicks N] [--keys N]
 //                    [--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic]
 //   alarm-bench-user --child-window | --child-startup ...  (internal)
+//   ALARM_BENCH_WRAP="valgrind --tool=callgrind ..." alarm-bench-user ...
+//     (every window of section A run under that command, for a profile)
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -136,9 +138,7 @@ int runWindowChild(int argc, char **argv)
     if (argc < 2 || std::strcmp(argv[1], "--child-window") != 0)
         return -1;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("alarm-tester"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("alarm-tester"));
-    ui::installApplicationLook(app);
+    ui::startApplication(app);
     ui::MainWindow window;
     window.centreOnScreen();
     // At the top left instead, so that the bare window fits beside it.
@@ -210,7 +210,16 @@ public:
             ::close(in[1]);
             return;
         }
-        std::vector<std::string> words{program};
+        // ALARM_BENCH_WRAP: words put before every window's command line, a
+        // profiler's say (valgrind --tool=callgrind ...).
+        std::vector<std::string> words;
+        if (const char *wrap = std::getenv("ALARM_BENCH_WRAP")) {
+            std::istringstream in(wrap);
+            for (std::string w; in >> w;)
+                words.push_back(w);
+        }
+        const std::string path = words.empty() ? program : words.front();
+        words.push_back(program);
         words.insert(words.end(), args.begin(), args.end());
         std::vector<std::string> env;
         for (char **e = environ; *e; ++e) {
@@ -229,7 +238,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        if (posix_spawnp(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
@@ -389,25 +398,6 @@ Action act(FakePointer &user, FarEnd &far, Input input, int timeoutMs)
     if (first)
         a.bytes = far.take(LLONG_MAX, 20);
     return a;
-}
-
-struct Quartiles {
-    int n = 0;
-    double median = 0, q1 = 0, q3 = 0, low = 0, high = 0;
-};
-
-Quartiles quartiles(const std::vector<double> &v)
-{
-    Quartiles q;
-    q.n = static_cast<int>(v.size());
-    if (v.empty())
-        return q;
-    q.median = median(v);
-    q.q1 = percentile(v, 0.25);
-    q.q3 = percentile(v, 0.75);
-    q.low = *std::min_element(v.begin(), v.end());
-    q.high = *std::max_element(v.begin(), v.end());
-    return q;
 }
 
 enum class Target { Window, Bare, BareX };

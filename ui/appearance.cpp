@@ -79,6 +79,13 @@ void installApplicationLook(QApplication &app)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
+void startApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("alarm-tester"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("alarm-tester"));
+    installApplicationLook(app);
+}
+
 void applyAppearance(QWidget *control, const ControlRow &row)
 {
     // The window's own font comes from the window; only the others are set,

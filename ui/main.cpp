@@ -31,10 +31,7 @@ int main(int argc, char *argv[])
         answerCommandLine(argc, argv);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("alarm-tester"));
-    // Wayland compositors match the window to alarm-tester.desktop by this.
-    QGuiApplication::setDesktopFileName(QStringLiteral("alarm-tester"));
-    ui::installApplicationLook(app);
+    ui::startApplication(app);
 
     ui::MainWindow window;
     window.centreOnScreen();
