@@ -253,11 +253,11 @@ void printStartupTargets(const StartupFigures &f)
         const StartupRow &label = f.rows[p][static_cast<int>(StartupKind::Label)];
         const StartupRow &win = f.rows[p][static_cast<int>(StartupKind::Window)];
         const bool ok = label.ok && win.ok;
-        const double limit = f.platforms[p] == "offscreen" ? 1.3 : 1.2;
-        const double memoryLimit = 1.2;
+        const double limit = f.platforms[p] == "offscreen" ? 1.15 : 1.1;
+        const double memoryLimit = 1.1;
         const double t = ok ? win.shownMs.median / label.shownMs.median : 0;
         const double m = ok ? win.hwmKiB.median / label.hwmKiB.median : 0;
-        std::printf("   %-9s start-up within %.1fx the label window: %.2fx              %s\n",
+        std::printf("   %-9s start-up within %.2fx the label window: %.2fx             %s\n",
                     f.platforms[p].c_str(), limit, t, verdict(ok && t <= limit));
         std::printf("   %-9s peak memory within %.1fx the label window: %.2fx           %s\n",
                     f.platforms[p].c_str(), memoryLimit, m, verdict(ok && m <= memoryLimit));

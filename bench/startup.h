@@ -49,8 +49,8 @@ struct StartupFigures {
 // heavy one waits in the X server's connection setup).
 StartupFigures measureStartup(int runs, const std::string &face, int pauseMs = 150);
 void printStartup(const StartupFigures &f);
-// Window against the label: start-up within 1.2x under X and 1.3x
-// offscreen, peak memory within 1.2x on both.
+// Window against the label: start-up within 1.1x under X and 1.15x
+// offscreen, peak memory within 1.1x on both.
 void printStartupTargets(const StartupFigures &f);
 
 // The child's side: "--child-startup KIND START_NS [FACE]"; returns its exit
