@@ -10,10 +10,12 @@
 // a pseudo-terminal whose far end it holds and clicks it through XTest,
 // giving it the keyboard focus before it presses a key.
 //
-//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT [--mnemonic]
+//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT [--mnemonic] [--qserialport]
 //
 // The window goes at x=LEFT on the top edge; --mnemonic gives the button a
-// mnemonic (Alt+S), as the program's are. Prints "ready=1 x=X y=Y
+// mnemonic (Alt+S), as the program's are; --qserialport writes through
+// QSerialPort::write() and flush() instead, as the program's serial control
+// does. Prints "ready=1 x=X y=Y
 // window=W" (the button's centre on the screen, the top-level's X window)
 // once its window is exposed and the port open, and after each write the
 // monotonic times the button received its event and the write returned;
@@ -68,9 +70,11 @@ protected:
 class WritingButton : public QPushButton
 {
 public:
-    WritingButton(const QString &text, QSerialPort &port, QByteArray frame, QWidget *parent)
+    WritingButton(const QString &text, QSerialPort &port, bool throughPort, QByteArray frame,
+                  QWidget *parent)
         : QPushButton(text, parent),
           m_port(port),
+          m_throughPort(throughPort),
           m_frame(std::move(frame))
     {
         installEventFilter(&m_stamp);
@@ -100,7 +104,11 @@ protected:
 private:
     void send()
     {
-        for (qsizetype at = 0; at < m_frame.size();) {
+        if (m_throughPort) {
+            m_port.write(m_frame);
+            m_port.flush();
+        }
+        for (qsizetype at = 0; !m_throughPort && at < m_frame.size();) {
             const ssize_t n = ::write(static_cast<int>(m_port.handle()), m_frame.constData() + at,
                                       static_cast<size_t>(m_frame.size() - at));
             if (n <= 0)
@@ -116,6 +124,7 @@ private:
     }
 
     QSerialPort &m_port;
+    bool m_throughPort;
     QByteArray m_frame;
     InputStamp m_stamp;
 };
@@ -124,9 +133,18 @@ private:
 
 int main(int argc, char **argv)
 {
-    const bool mnemonic = argc == 5 && std::strcmp(argv[4], "--mnemonic") == 0;
-    if (argc != 4 && !mnemonic) {
-        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES LEFT [--mnemonic]\n", argv[0]);
+    bool mnemonic = false, throughPort = false, ok = argc >= 4;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mnemonic") == 0)
+            mnemonic = true;
+        else if (std::strcmp(argv[i], "--qserialport") == 0)
+            throughPort = true;
+        else
+            ok = false;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES LEFT [--mnemonic] [--qserialport]\n",
+                     argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -145,7 +163,7 @@ int main(int argc, char **argv)
     window.resize(680, 523);
     window.move(std::atoi(argv[3]), 0);
     WritingButton button(mnemonic ? QStringLiteral("设置(&S)") : QStringLiteral("设置"), port,
-                         frame, &window);
+                         throughPort, frame, &window);
     button.setGeometry(24, 200, 120, 32);
     button.setFocus();
     window.show();

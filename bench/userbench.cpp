@@ -24,6 +24,7 @@
 //
 //   alarm-bench-user [--quick] [--rounds N] [--clicks N] [--keys N]
 //                    [--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic]
+//                    [--bare-qserialport]
 //   alarm-bench-user --child-window | --child-startup ...  (internal)
 //   ALARM_BENCH_WRAP="valgrind --tool=callgrind ..." alarm-bench-user ...
 //     (every window of section A run under that command, for a profile)
@@ -408,9 +409,10 @@ struct Options {
     int clicks = 30; // mouse clicks on each window per round
     int keys = 30;   // presses of Space and of Enter per round
     int startupRuns = 30;
-    int gapMs = 100;           // idle before each action
-    int pauseMs = 1000;        // between one window's end and the next launch
-    bool bareMnemonic = false; // the bare Qt window's button has a mnemonic
+    int gapMs = 100;              // idle before each action
+    int pauseMs = 1000;           // between one window's end and the next launch
+    bool bareMnemonic = false;    // the bare Qt window's button has a mnemonic
+    bool bareQSerialPort = false; // and writes through QSerialPort
     bool startup = true;
     bool clicksToo = true;
 };
@@ -445,13 +447,16 @@ bool readOptions(int argc, char **argv, Options &o)
             o.clicksToo = false;
         } else if (std::strcmp(a, "--bare-mnemonic") == 0) {
             o.bareMnemonic = true;
+        } else if (std::strcmp(a, "--bare-qserialport") == 0) {
+            o.bareQSerialPort = true;
         } else {
             ok = false;
         }
         if (!ok) {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--rounds N] [--clicks N] [--keys N] "
-                         "[--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic]\n",
+                         "[--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic] "
+                         "[--bare-qserialport]\n",
                          argv[0]);
             return false;
         }
@@ -624,6 +629,8 @@ private:
                                           std::to_string(kBareLeft)};
             if (m_o.bareMnemonic)
                 args.emplace_back("--mnemonic");
+            if (m_o.bareQSerialPort)
+                args.emplace_back("--qserialport");
             l.process =
                 std::make_unique<WindowProcess>(siblingPath("alarm-bench-bare-click"), args);
         } else {
@@ -800,6 +807,8 @@ void printClicksUser(const Options &o, const ClickFiguresUser &f)
                 "from the Xlib one%s\n",
                 f.all[0].frameBytes, f.all[1].frameBytes, f.all[2].frameBytes,
                 o.bareMnemonic ? "; the bare Qt button has a mnemonic" : "");
+    if (o.bareQSerialPort)
+        std::printf("   the bare Qt window writes through QSerialPort::write() and flush()\n");
     std::printf("   %-26s %7s  %-17s  %-17s  %5s\n", "ms, all rounds", "median", "[quartiles]",
                 "{min – max}", "n");
     for (int t = kTargets - 1; t >= 0; --t) {
