@@ -49,8 +49,6 @@ public:
     {
         m_content.store->read(start, count, out);
     }
-    // The whole text.
-    QString toString() const;
     // Bytes of storage held for the text.
     qint64 storageBytes() const { return m_content.store->storageBytes(); }
     bool spillFailed() const { return m_content.store->spillFailed(); }
