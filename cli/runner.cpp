@@ -116,7 +116,7 @@ int Runner::gapMs() const
 int Runner::replyWindowMs(int rate) const
 {
     if (m_options.scan && !m_options.waitGiven)
-        return protocol::wholeMs(protocol::replyWaitUs(rate, kProbeReplyBytes));
+        return probeWindowMs(rate);
     return m_options.waitMs;
 }
 
