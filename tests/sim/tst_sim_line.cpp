@@ -448,8 +448,15 @@ void TestSimLine::framesWithoutTheSilenceAreLogged()
         QCOMPARE(line.send(flash + flash), 2 * flash.size());
     } else {
         QCOMPARE(line.send(flash), flash.size());
+        // Taken the moment it is there (the simulator runs in this loop).
         QByteArray reply;
-        QTRY_VERIFY((reply += line.replies()).size() == flash.size());
+        QElapsedTimer clock;
+        clock.start();
+        while (reply.size() < flash.size() && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            reply += line.replies();
+        }
+        QCOMPARE(reply, flash);
         if (pauseMs > 0)
             QTest::qWait(pauseMs);
         QCOMPARE(line.send(flash), flash.size());
