@@ -117,6 +117,18 @@ def paced_floor(records):
     return total
 
 
+def exchange_excess(records):
+    """Seconds the exchanges took beyond their bytes' line time, from the frame
+    leaving to the reply's last byte (elapsed_ms): the far end's share."""
+    total = 0.0
+    for record in records:
+        if "sent" not in record:
+            continue
+        count = (len(record["sent"]) + len(record["received"] or "")) // 2
+        total += record["elapsed_ms"] / 1000 - characters(count, record["baud"])
+    return total
+
+
 def rate_script(script_text):
     """The script without its rate change: every frame at one rate."""
     kept = [line for line in script_text.splitlines(keepends=True)
@@ -132,14 +144,17 @@ def batch(build, runtime, rounds, script_path, paced_path):
     kinds = {
         "default": ([], [], script_path),
         "floor": ([], ["--gap", "1"], script_path),
-        # The start, the open and the exit: one frame that waits for nothing.
-        "start": ([], ["--wait", "0", "read-address", "--expect", "none"], None),
+        # The start, the open and the exit: one frame, for a unit that is not
+        # there, that waits for nothing.
+        "start": ([], ["--address", "2", "--wait", "0", "read-address", "--expect", "none"],
+                  None),
     }
     for rate in PACED_RATES:
         kinds["paced %d" % rate] = (["--pace", "--baud", str(rate)], ["--baud", str(rate)],
                                     paced_path)
     times = {kind: [] for kind in kinds}
     floors = {}
+    excess = {kind: [] for kind in kinds}
     for _ in range(rounds):
         order = list(kinds)
         random.shuffle(order)
@@ -152,8 +167,10 @@ def batch(build, runtime, rounds, script_path, paced_path):
             finally:
                 sim.stop()
             times[kind].append(elapsed)
-            if kind.startswith("paced") and kind not in floors:
-                floors[kind] = paced_floor(json.loads(line) for line in out.splitlines())
+            if kind.startswith("paced"):
+                records = [json.loads(line) for line in out.splitlines()]
+                floors.setdefault(kind, paced_floor(records))
+                excess[kind].append(exchange_excess(records))
             time.sleep(0.05)
     commands = sum(1 for line in open(script_path, encoding="utf-8")
                    if line.split("#")[0].split() and line.split()[0] not in ("address", "baud"))
@@ -179,6 +196,11 @@ def batch(build, runtime, rounds, script_path, paced_path):
               % (ms[kind] / floor_ms, spread(paced_ratios),
                  "MET" if ms[kind] <= 1.1 * floor_ms else "MISSED"))
         print("  less the start     %.2fx" % ((ms[kind] - start_ms) / floor_ms))
+        far_ms = statistics.median(excess[kind]) * 1000
+        own_ms = ms[kind] - start_ms - floor_ms - far_ms
+        print("  of the excess      the simulator's pacing %.1f ms (its exchanges beyond their"
+              " line time), alarm-cli's own %.1f ms; less both %.2fx"
+              % (far_ms, own_ms, (floor_ms + own_ms) / floor_ms))
 
 
 def memory(build):

@@ -2,10 +2,11 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The framing's silence on the line: a far end that times every byte it
-// hears and sends sees alarm-cli keep at least 3.5 characters (1.75 ms above
-// 19200 baud) of quiet before each frame, after its own frame and after an
-// answer alike.
+// The line's timing as a far end holds it: a far end that times every byte
+// it hears and sends sees alarm-cli keep at least 3.5 characters (1.75 ms
+// above 19200 baud) of quiet before each frame, after its own frame and after
+// an answer alike; and a scan finds a unit that answers as late as the
+// turnaround the documents state, at every rate.
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -88,6 +89,8 @@ class TestCliSilence : public QObject
 private slots:
     void silenceBeforeEveryFrame_data();
     void silenceBeforeEveryFrame();
+    void scanFindsAUnitAtTheTurnaround_data();
+    void scanFindsAUnitAtTheTurnaround();
 };
 
 void TestCliSilence::silenceBeforeEveryFrame_data()
@@ -143,6 +146,65 @@ void TestCliSilence::silenceBeforeEveryFrame()
                             .arg(shortest)
                             .arg(needed)
                             .arg(rate)));
+}
+
+void TestCliSilence::scanFindsAUnitAtTheTurnaround_data()
+{
+    QTest::addColumn<int>("rate");
+    for (int rate : {1200, 2400, 9600, 115200})
+        QTest::addRow("%d", rate) << rate;
+}
+
+void TestCliSilence::scanFindsAUnitAtTheTurnaround()
+{
+    QFETCH(int, rate);
+    // The unit at address 3 answers each probe for it 18 ms after it came,
+    // within the stated turnaround and at most half the scan's wait at any
+    // rate (36 ms and more); the others are silent.
+    constexpr std::uint8_t kUnit = 3;
+    const qint64 turnaroundNs = protocol::kTurnaroundUs * 1000 * 9 / 10;
+    QVERIFY(2 * turnaroundNs <= protocol::replyWaitUs(rate, 9) * 1000);
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    const QByteArray answer = [] {
+        const protocol::Bytes b =
+            protocol::withChecksum({kUnit, 0x09, 0x00, 0x40, 0x00, 0x01, kUnit});
+        return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+    }();
+    QProcess cli;
+    cli.start(QStringLiteral(ALARM_CLI),
+              {"--com", "1", "--bauds", QString::number(rate), "--addresses", "1-5", "scan"});
+    QVERIFY(cli.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray probe;
+    qint64 answerAtNs = -1;
+    int answered = 0;
+    while (!cli.waitForFinished(0) && clock.elapsed() < 20000) {
+        char buffer[256];
+        const ssize_t n = ::read(pty.master(), buffer, sizeof buffer);
+        if (n > 0) {
+            probe.append(buffer, n);
+            // A probe is 8 bytes; the one for the unit is answered later.
+            for (; probe.size() >= 8; probe.remove(0, 8)) {
+                if (std::uint8_t(probe[0]) == kUnit)
+                    answerAtNs = clock.nsecsElapsed() + turnaroundNs;
+            }
+        }
+        if (answerAtNs >= 0 && clock.nsecsElapsed() >= answerAtNs) {
+            pty.write(answer);
+            answerAtNs = -1;
+            ++answered;
+        }
+    }
+    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(10000));
+    const QByteArray out = cli.readAllStandardOutput();
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QVERIFY(answered >= 1);
+    QVERIFY2(
+        out.contains(QByteArray("scan: ") + QByteArray::number(rate) + " baud, address 3 (03)"),
+        out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliSilence)
