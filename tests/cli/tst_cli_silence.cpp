@@ -14,9 +14,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "protocol/commands.h"
+#include "protocol/frame.h"
 #include "protocol/hex.h"
 #include "protocol/linetiming.h"
+#include "support/commandframes.h"
 #include "support/portlinks.h"
 #include "support/pty.h"
 
@@ -120,7 +121,7 @@ void TestCliSilence::silenceBeforeEveryFrame()
         script.write(line);
     QVERIFY(script.flush());
     const protocol::Bytes frame =
-        answer ? protocol::setModeFrame(1, protocol::Mode::Flash) : protocol::readAddressFrame(1);
+        answer ? frames::setModeFrame(1, protocol::Mode::Flash) : frames::readAddressFrame(1);
     const qsizetype frameBytes = static_cast<qsizetype>(protocol::withChecksum(frame).size());
 
     QProcess cli;
