@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // alarm-cli's times on the line: how long bytes take at a rate, the silence
-// that ends a reply, and the bounds a frame and a scan's probe are given.
+// that ends a reply, and the bounds a frame and a scan's probe are given
+// (from the line's own timing in protocol/linetiming.h).
 #pragma once
 
 #include <cstddef>
@@ -21,9 +22,9 @@ constexpr std::size_t kProbeReplyBytes = 9;
 int defaultGapMs(int rate);
 // The time bytes need on an 8N1 line at a rate, in milliseconds, rounded up.
 int lineTimeMs(std::size_t bytes, int rate);
-// How long a scan waits, once the probe has left the line, for its reply to
-// begin at a rate when --wait does not say (the line's own timing: a unit's
-// turnaround and what the receiver holds back).
+// How long a scan waits, once a probe has left the wire, for a reply at a
+// rate when --wait does not say: long enough to find a unit that answers
+// within the stated turnaround through a receive FIFO or a USB adapter.
 int probeWindowMs(int rate);
 
 } // namespace cli
