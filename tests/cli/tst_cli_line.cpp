@@ -25,8 +25,7 @@
 namespace {
 QPushButton *button(ui::Controls &c, const QString &name)
 {
-    const int index = name.section('(', 1).chopped(1).toInt();
-    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd(index);
+    return c.Frm_Cmd_02->findChild<QPushButton *>(name);
 }
 
 // The window's caption for a command line's command.
