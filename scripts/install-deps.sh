@@ -24,6 +24,8 @@
 #   guest      QEMU and a static busybox, for the test on the kernel's serial
 #              drivers in a guest (tests/guest; scripts/guest-kernel.sh
 #              fetches its kernel)
+#   reproducible  reprotest and faketime, for building the packages twice
+#              under varied conditions
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -43,6 +45,7 @@ for group in "${@:-run}"; do
     package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
     cleanroot) packages+=(debootstrap dpkg-dev) ;;
     guest) packages+=(qemu-system-x86 busybox-static) ;;
+    reproducible) packages+=(reprotest faketime) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done
