@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -499,6 +500,7 @@ void TestGuestLine::heldFramesGiveUpInTime()
     const bool readAgainAfter = !readAgain().isEmpty();
     QVERIFY2(run.exitCode == 5, (QByteArray::number(run.exitCode) + ": " + run.out).constData());
     QVERIFY(readAgainAfter);
+    qInfo("given up and closed %lld ms after the command was sent", run.elapsedMs);
     QVERIFY2(run.elapsedMs < 3000, QByteArray::number(run.elapsedMs).constData());
 }
 
@@ -576,6 +578,11 @@ void TestGuestLine::silenceBeforeEachFrame()
     QVERIFY2(run.exitCode == 0, run.out.constData());
     const auto frames = end.takeFrames();
     QCOMPARE(int(frames.size()), 6);
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        least = std::min(least, frames[i].silenceNs);
+    qInfo("least silence before a frame: %.2f ms (3.5 characters: %.2f ms)",
+          double(least) / kNsPerMs, double(kSilence9600Ns) / kNsPerMs);
     for (std::size_t i = 1; i < frames.size(); ++i)
         QVERIFY2(frames[i].silenceNs >= kSilence9600Ns,
                  QByteArray::number(i) + ": " + QByteArray::number(frames[i].silenceNs / 1000)
@@ -596,6 +603,7 @@ void TestGuestLine::adapterUnpluggedWhileOpen()
     QVERIFY(m_guest->monitor("device_del adapter"));
     const GuestRun run = m_guest->finish(25000);
     const qint64 lostMs = clock.elapsed();
+    qInfo("exit %d %lld ms after the unplug", run.exitCode, lostMs);
     QCOMPARE(run.exitCode, 4);
     QVERIFY2(run.out.contains("error 8090"), run.out.constData());
     QVERIFY2(lostMs < 1000, QByteArray::number(lostMs).constData());
