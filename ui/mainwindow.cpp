@@ -160,7 +160,10 @@ void MainWindow::refreshPortTooltips()
         // The mapping opening uses, asked again: links come and go.
         const serial::PortReport report =
             serial::reportPort(m_comm.targetForPort(i + serial::kFirstPort), openDevice, adapters);
-        list->setItemData(i, texts::portTooltip(report), Qt::ToolTipRole);
+        // The device's state for the ear too: the entry's description.
+        const QString state = texts::portTooltip(report);
+        list->setItemData(i, state, Qt::ToolTipRole);
+        list->setItemData(i, state, Qt::AccessibleDescriptionRole);
         // A device there now stands out among the 128 entries.
         list->setItemData(i, isPresent(report.state) ? QVariant(presentFont) : QVariant(),
                           Qt::FontRole);

@@ -4,7 +4,9 @@
 
 #include "ui/textbox.h"
 
+#include <QContextMenuEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace ui {
 
@@ -32,6 +34,18 @@ void TextBox::paintEvent(QPaintEvent *event)
     const QRect caret = cursorRect();
     const int x = caret.center().x();
     painter.fillRect(QRect(x, caret.top(), 1, caret.height()), palette().text());
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QLineEdit::contextMenuEvent(event);
+        return;
+    }
+    const QPoint at(std::clamp(cursorRect().center().x(), 0, width() - 1), height());
+    QContextMenuEvent below(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
+    QLineEdit::contextMenuEvent(&below);
+    event->setAccepted(below.isAccepted());
 }
 
 void TextBox::focusInEvent(QFocusEvent *event)

@@ -23,6 +23,9 @@ public:
 protected:
     // QLineEdit draws no caret while read-only; this one does, blinking.
     void paintEvent(QPaintEvent *event) override;
+    // From the Menu key the menu opens below the line at the caret, not
+    // over the text after it.
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

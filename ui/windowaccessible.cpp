@@ -15,10 +15,12 @@
 namespace ui {
 namespace {
 
-// Qt's own interface for a list names it by its current entry on Linux, so
-// a listener hears "1, combo box" and nothing saying it is 停止位. This one
-// takes the name as any widget does (its label's caption) and keeps the
-// entry as the value.
+// A list as Qt's own interface gives it on Linux, where assistive tools
+// read a combo box that way: the current entry is its name (and its value),
+// the caption comes through the labelled-by relation of the label whose
+// buddy it is, and a change is a name change the bridge follows with
+// selection-changed. Unlike Qt's, asking for its child does not make the
+// popup.
 class ListAccessible : public QAccessibleWidget
 {
 public:
@@ -26,8 +28,11 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
-            return list()->currentText();
+        if (t == QAccessible::Name || t == QAccessible::Value) {
+            const QString entry = list()->currentText();
+            if (!entry.isEmpty())
+                return entry;
+        }
         return QAccessibleWidget::text(t);
     }
 

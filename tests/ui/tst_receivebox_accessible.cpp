@@ -218,10 +218,14 @@ void TestReceiveBoxAccessible::answersAsALineEdit()
     auto compareAll = [&] {
         QAccessibleTextInterface *b = p.boxText();
         QAccessibleTextInterface *e = p.editText();
-        // Focus is compared on its own below: one of the two has it.
+        // Focus is compared on its own below: one of the two has it. A
+        // read-only line edit also claims to be editable; the box does not.
         QAccessible::State boxState = box->state();
         boxState.focused = edit->state().focused;
-        QCOMPARE(boxState, edit->state());
+        QAccessible::State editState = edit->state();
+        editState.editable = false;
+        QVERIFY(!boxState.editable && boxState.readOnly);
+        QCOMPARE(boxState, editState);
         QCOMPARE(b->characterCount(), e->characterCount());
         QCOMPARE(b->text(0, b->characterCount()), e->text(0, e->characterCount()));
         const int n = e->characterCount();

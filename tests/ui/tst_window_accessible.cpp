@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: MIT
 
 // What a screen reader hears of the window: every control that takes focus
-// has a name of its own that says what it is, the lists by their captions,
-// and the window is a frame with its title.
+// has a name of its own that says what it is, the lists through the label
+// that captions them (their own name is their entry, as a reader expects of
+// a combo box), and the window is a frame with its title.
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,18 @@
 #include <QTest>
 
 #include "windowfixture.h"
+
+namespace {
+// What a reader says a control is: a combo box by the label it is labelled
+// by, anything else by its name.
+QString saysItIs(QAccessibleInterface *iface)
+{
+    if (iface->role() != QAccessible::ComboBox)
+        return iface->text(QAccessible::Name);
+    const auto labels = iface->relations(QAccessible::Label);
+    return labels.size() == 1 ? labels.first().first->text(QAccessible::Name) : QString();
+}
+} // namespace
 
 class TestWindowAccessible : public QObject
 {
@@ -80,11 +93,14 @@ void TestWindowAccessible::controlsSayWhatTheyAre()
     QVERIFY(w);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
     QVERIFY(iface);
-    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(saysItIs(iface), name);
     QCOMPARE(int(iface->role()), role);
-    // A list's entry is its value, not its name.
-    if (auto *box = qobject_cast<QComboBox *>(w))
+    // A list's entry is its name and its value.
+    if (auto *box = qobject_cast<QComboBox *>(w)) {
+        QVERIFY(!box->currentText().isEmpty());
+        QCOMPARE(iface->text(QAccessible::Name), box->currentText());
         QCOMPARE(iface->text(QAccessible::Value), box->currentText());
+    }
 }
 
 // Every control that takes focus, open or closed: a name, and no two alike.
@@ -99,8 +115,7 @@ void TestWindowAccessible::everyStopHasANameOfItsOwn()
             || w->window() != f.window.get())
             continue;
         ++stops;
-        const QString name =
-            QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).trimmed();
+        const QString name = saysItIs(QAccessible::queryAccessibleInterface(w)).trimmed();
         QVERIFY2(!name.isEmpty(), qPrintable(w->objectName()));
         QVERIFY2(!owner.contains(name),
                  qPrintable(QString("%1 and %2 are both \"%3\"")

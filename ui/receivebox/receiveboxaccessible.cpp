@@ -77,9 +77,8 @@ QString ReceiveBoxAccessible::text(QAccessible::Text t) const
 
 QAccessible::State ReceiveBoxAccessible::state() const
 {
-    // What a read-only line edit reports.
+    // Read-only, so not editable; its text can be selected.
     QAccessible::State s = QAccessibleWidget::state();
-    s.editable = true;
     s.readOnly = true;
     s.selectableText = true;
     return s;
