@@ -16,13 +16,15 @@
 
 namespace {
 // What a reader says a control is: a combo box by the label it is labelled
-// by, anything else by its name.
+// by (the first; the frame around it follows), anything else by its name.
 QString saysItIs(QAccessibleInterface *iface)
 {
     if (iface->role() != QAccessible::ComboBox)
         return iface->text(QAccessible::Name);
     const auto labels = iface->relations(QAccessible::Label);
-    return labels.size() == 1 ? labels.first().first->text(QAccessible::Name) : QString();
+    if (labels.isEmpty() || labels.first().first->role() != QAccessible::StaticText)
+        return {};
+    return labels.first().first->text(QAccessible::Name);
 }
 } // namespace
 
