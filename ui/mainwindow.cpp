@@ -31,6 +31,7 @@
 #include "ui/prompter.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/songface.h"
+#include "ui/spokennotice.h"
 #include "ui/texts.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
@@ -230,6 +231,7 @@ void MainWindow::MSComm1_PortLost(serial::SerialError error)
         showSendText();
     hideCommandFrame(m_controls);
     Comm_Close();
+    m_controls.notice->say(texts::kPortLostNotice);
     m_prompter->serialError(this, texts::serialErrorMessage(serial::errorNumber(error)));
 }
 
@@ -417,6 +419,7 @@ void MainWindow::appendReceived(const QByteArray &bytes)
         return;
     // Kept as the bytes; the box shows their hex.
     m_controls.Rev_Data->appendBytes(bytes);
+    m_replyNotice->received();
 }
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/spokennotice.h"
 #include "ui/texts.h"
 
 namespace ui {
@@ -52,6 +53,8 @@ void setPortStateText(const PortControls &c, const QString &text)
 {
     c.Label8->setText(text);
     c.Label8->adjustSize();
+    if (c.notice)
+        c.notice->say(text);
 }
 
 void showClosedState(const PortControls &c)

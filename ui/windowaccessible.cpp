@@ -11,6 +11,7 @@
 #include "ui/controltable.h"
 #include "ui/dropdownlist.h"
 #include "ui/mainwindow.h"
+#include "ui/spokennotice.h"
 
 namespace ui {
 namespace {
@@ -79,6 +80,8 @@ QAccessibleInterface *windowFactory(const QString & /*className*/, QObject *obje
 {
     if (auto *list = qobject_cast<DropDownList *>(object))
         return new ListAccessible(list);
+    if (auto *notice = qobject_cast<SpokenNotice *>(object))
+        return new QAccessibleWidget(notice, QAccessible::Notification);
     // A top-level widget is a "filler" to assistive tools by default.
     if (auto *window = qobject_cast<MainWindow *>(object))
         return new QAccessibleWidget(window, QAccessible::Window);
