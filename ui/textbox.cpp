@@ -17,6 +17,19 @@ TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::cursorPositionChanged, this, [this] { restartBlink(); });
 }
 
+QRect TextBox::characterRect(int index) const
+{
+    const QString shown = displayText();
+    if (index < 0 || index >= shown.size())
+        return {};
+    const QFontMetrics metrics = fontMetrics();
+    const QRect caret = cursorRect();
+    const int origin =
+        caret.center().x() - metrics.horizontalAdvance(shown.left(cursorPosition()));
+    return {origin + metrics.horizontalAdvance(shown.left(index)), caret.top(),
+            metrics.horizontalAdvance(shown.at(index)), caret.height()};
+}
+
 void TextBox::restartBlink()
 {
     if (!hasFocus())

@@ -19,6 +19,9 @@ public:
     explicit TextBox(QWidget *parent = nullptr);
     // For tests only: where the caret is drawn.
     QRect caretRect() const { return cursorRect(); }
+    // The box of the character at index, in the box's pixels, measured from
+    // where the caret is drawn; empty outside the text.
+    QRect characterRect(int index) const;
 
 protected:
     // QLineEdit draws no caret while read-only; this one does, blinking.

@@ -7,11 +7,13 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <algorithm>
 
 #include "ui/controltable.h"
 #include "ui/dropdownlist.h"
 #include "ui/mainwindow.h"
 #include "ui/spokennotice.h"
+#include "ui/textbox.h"
 
 namespace ui {
 namespace {
@@ -76,10 +78,103 @@ private:
     QAbstractItemView *popup() const { return list()->findChild<QAbstractItemView *>(); }
 };
 
+// A text box as Qt's line edit tells it, except that a read-only box does
+// not also claim to be editable.
+class TextBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit TextBoxAccessible(TextBox *box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = box()->isReadOnly();
+        s.editable = !s.readOnly;
+        s.selectableText = true;
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !box()->hasSelectedText())
+            return;
+        *startOffset = box()->selectionStart();
+        *endOffset = box()->selectionEnd();
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            box()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            box()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = box()->displayText();
+        const int end = endOffset < 0 || endOffset > all.size() ? int(all.size()) : endOffset;
+        const int start = std::max(startOffset, 0);
+        return end <= start ? QString() : all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->displayText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        QRect r = box()->characterRect(offset);
+        if (!r.isEmpty())
+            r.moveTo(box()->mapToGlobal(r.topLeft()));
+        return r;
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = box()->mapFromGlobal(point);
+        for (int i = 0; i < characterCount(); ++i)
+            if (box()->characterRect(i).contains(local))
+                return i;
+        return -1;
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        box()->setCursorPosition(endIndex);
+        box()->setCursorPosition(startIndex);
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    TextBox *box() const { return static_cast<TextBox *>(widget()); }
+};
+
 QAccessibleInterface *windowFactory(const QString & /*className*/, QObject *object)
 {
     if (auto *list = qobject_cast<DropDownList *>(object))
         return new ListAccessible(list);
+    if (auto *box = qobject_cast<TextBox *>(object))
+        return new TextBoxAccessible(box);
     if (auto *notice = qobject_cast<SpokenNotice *>(object))
         return new QAccessibleWidget(notice, QAccessible::Notification);
     // A top-level widget is a "filler" to assistive tools by default.
