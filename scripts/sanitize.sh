@@ -33,4 +33,7 @@ export ASAN_OPTIONS="$common:detect_leaks=1:abort_on_error=0:detect_stack_use_af
 export UBSAN_OPTIONS="$common:print_stacktrace=1:report_error_type=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --timeout 300 --parallel "${JOBS:-$(nproc)}" "$@"
+# The screen reader's test drives the window over D-Bus on an X server of its
+# own; it runs in the plain suite.
+ctest --test-dir "$build" --output-on-failure --timeout 300 --parallel "${JOBS:-$(nproc)}" \
+  --label-exclude reader "$@"
