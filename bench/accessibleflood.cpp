@@ -39,7 +39,8 @@ void countEvent(QAccessibleEvent *event)
     if (event->type() == QAccessible::TextRemoved) {
         g_heard.toldTo = 0;
         g_heard.longest = std::max<long long>(
-            g_heard.longest, static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved().size());
+            g_heard.longest,
+            static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved().size());
     }
     if (event->type() == QAccessible::TextInserted) {
         ++g_heard.inserts;

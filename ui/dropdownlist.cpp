@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <utility>
 
 #include "ui/receivebox/receiveboxaccessible.h"
 
@@ -17,6 +18,11 @@ namespace ui {
 DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
 {
     setMaxVisibleItems(kVisibleRows);
+    // QComboBox makes the popup's entry current on every change, shown or not.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        announceEntry();
+        QMetaObject::invokeMethod(this, &DropDownList::settlePopupEntries, Qt::QueuedConnection);
+    });
 }
 
 QString DropDownList::caption() const
@@ -75,7 +81,7 @@ bool DropDownList::eventFilter(QObject *watched, QEvent *event)
         announceExpanded();
         // The popup picks the entry after it has hidden itself, by the
         // view's current entry: that is let go of only afterwards.
-        QMetaObject::invokeMethod(this, &DropDownList::forgetPopupEntry, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &DropDownList::settlePopupEntries, Qt::QueuedConnection);
     }
     return QComboBox::eventFilter(watched, event);
 }
@@ -92,13 +98,38 @@ void DropDownList::focusSelectedEntry()
     announce(focus);
 }
 
-void DropDownList::forgetPopupEntry()
+void DropDownList::settlePopupEntries()
 {
     // Qt's entries claim the focus while they are the view's current one,
-    // shown or not; showing the popup makes the list's entry current again.
-    QAbstractItemView *entries = view();
-    if (!entries->isVisible() && entries->selectionModel())
-        entries->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    // shown or not, and the view's selection follows the list only while it
+    // is shown. Closed, no entry is current and the list's own is selected:
+    // a reader takes the list's value from it. Showing the popup makes the
+    // list's entry current again.
+    QAbstractItemView *entries = findChild<QAbstractItemView *>();
+    if (!entries || entries->isVisible() || !entries->selectionModel())
+        return;
+    QItemSelectionModel *selection = entries->selectionModel();
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    const QModelIndex entry = model()->index(currentIndex(), modelColumn(), rootModelIndex());
+    if (!entry.isValid())
+        selection->clearSelection();
+    else if (!selection->isSelected(entry))
+        selection->select(entry, QItemSelectionModel::ClearAndSelect);
+}
+
+void DropDownList::announceEntry()
+{
+    // Qt tells the change as a value change (the bridge: a name change and
+    // selection-changed), which readers take as redundant for a combo box;
+    // the new entry is told here as the list's text, inserted and selected,
+    // which Orca speaks. The old entry's removal is not told: a reader
+    // would announce the selected text as deleted.
+    const QString entry = currentText();
+    const QString told = std::exchange(m_toldEntry, entry);
+    if (told == entry || entry.isEmpty() || !accessibilityListening())
+        return;
+    QAccessibleTextInsertEvent inserted(this, 0, entry);
+    announce(inserted);
 }
 
 void DropDownList::announceExpanded()

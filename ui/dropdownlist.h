@@ -23,6 +23,9 @@ public:
     void showPopup() override;
     // The text of the label whose buddy the list is; empty when there is none.
     QString caption() const;
+    // While the popup is closed: no entry of it current, the list's entry
+    // selected.
+    void settlePopupEntries();
 
 protected:
     // QComboBox makes its popup (a window of its own, laid out in the
@@ -34,9 +37,11 @@ protected:
 
 private:
     void focusSelectedEntry();
-    void forgetPopupEntry();
     void announceExpanded();
 
+    void announceEntry();
+
+    QString m_toldEntry; // the entry assistive tools were last told of
     bool m_fontChangeHeld = false;
     bool m_popupWatched = false;
 };

@@ -40,7 +40,9 @@ void SpokenNotice::say(const QString &text)
 void SpokenNotice::paintEvent(QPaintEvent * /*event*/) {}
 
 ReplyNotice::ReplyNotice(ReceiveBox *received, SpokenNotice *notice)
-    : QObject(notice), m_received(received), m_notice(notice)
+    : QObject(notice),
+      m_received(received),
+      m_notice(notice)
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietMs);

@@ -24,8 +24,7 @@ QRect TextBox::characterRect(int index) const
         return {};
     const QFontMetrics metrics = fontMetrics();
     const QRect caret = cursorRect();
-    const int origin =
-        caret.center().x() - metrics.horizontalAdvance(shown.left(cursorPosition()));
+    const int origin = caret.center().x() - metrics.horizontalAdvance(shown.left(cursorPosition()));
     return {origin + metrics.horizontalAdvance(shown.left(index)), caret.top(),
             metrics.horizontalAdvance(shown.at(index)), caret.height()};
 }

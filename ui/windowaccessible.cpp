@@ -22,13 +22,60 @@ namespace {
 // read a combo box that way: the current entry is its name (and its value),
 // the caption comes through the labelled-by relation of the label whose
 // buddy it is, and a change is a name change the bridge follows with
-// selection-changed. Unlike Qt's, asking for its child does not make the
-// popup.
-class ListAccessible : public QAccessibleWidget
+// selection-changed. Its child is the popup's list, whose selected entry is
+// where a reader looks for the value, made when asked for, as Qt's is.
+//
+// Its entry is also its text, read-only: Debian 12's Orca takes a combo
+// box's value from its text (or from a selection interface, which Qt's
+// bridge does not offer yet), and hears a change as the text replaced.
+class ListAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
     explicit ListAccessible(QComboBox *list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTextInterface: the entry, one line, highlighted whole
+    // while the list has the focus, as the classic desktop draws a focused
+    // drop-down list (Orca speaks a replaced text that is selected).
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && selectionCount() == 1)
+            *endOffset = characterCount();
+    }
+    int selectionCount() const override
+    {
+        return list()->hasFocus() && characterCount() > 0 ? 1 : 0;
+    }
+    void addSelection(int /*startOffset*/, int /*endOffset*/) override {}
+    void removeSelection(int /*selectionIndex*/) override {}
+    void setSelection(int /*selectionIndex*/, int /*startOffset*/, int /*endOffset*/) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int /*position*/) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString entry = list()->currentText();
+        const int end = endOffset < 0 || endOffset > entry.size() ? int(entry.size()) : endOffset;
+        const int start = std::max(startOffset, 0);
+        return end <= start ? QString() : entry.mid(start, end - start);
+    }
+    int characterCount() const override { return int(list()->currentText().size()); }
+    QRect characterRect(int /*offset*/) const override { return {}; }
+    int offsetAtPoint(const QPoint & /*point*/) const override { return -1; }
+    void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+    using QAccessibleWidget::text;
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name || t == QAccessible::Value) {
@@ -49,12 +96,15 @@ public:
         return s;
     }
 
-    // The popup, once it has been made: asking must not make it.
-    int childCount() const override { return popup() ? 1 : 0; }
+    int childCount() const override { return 1; }
     QAccessibleInterface *child(int index) const override
     {
-        QAbstractItemView *view = popup();
-        return index == 0 && view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+        if (index != 0)
+            return nullptr;
+        QAbstractItemView *view = list()->view();
+        if (auto *own = qobject_cast<DropDownList *>(list()))
+            own->settlePopupEntries();
+        return QAccessible::queryAccessibleInterface(view);
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {

@@ -298,8 +298,7 @@ void TestCommandsOnLine::everyWayOfPressingSendsOnce()
                 key(QEvent::KeyPress, true);
             }
             key(QEvent::KeyRelease, false);
-        }
-        else if (how == "enter")
+        } else if (how == "enter")
             QTest::keyClick(target, Qt::Key_Return);
         else if (how == "keypad enter")
             QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);

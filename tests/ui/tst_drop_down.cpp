@@ -179,10 +179,22 @@ void TestDropDown::entryIsTheName_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after"); // after one Down
-    QTest::newRow("ports") << "Combo_CKH" << "串口号" << "COM1" << "COM2";
-    QTest::newRow("baud rates") << "Combo_BTL" << "波特率" << "9600" << "19200";
-    QTest::newRow("data bits") << "Combo_SJW" << "数据位" << "8" << "8";
-    QTest::newRow("stop bits") << "Combo_TZW" << "停止位" << "1" << "1";
+    QTest::newRow("ports") << "Combo_CKH"
+                           << "串口号"
+                           << "COM1"
+                           << "COM2";
+    QTest::newRow("baud rates") << "Combo_BTL"
+                                << "波特率"
+                                << "9600"
+                                << "19200";
+    QTest::newRow("data bits") << "Combo_SJW"
+                               << "数据位"
+                               << "8"
+                               << "8";
+    QTest::newRow("stop bits") << "Combo_TZW"
+                               << "停止位"
+                               << "1"
+                               << "1";
 }
 
 // Before and after a change by the keyboard: the entry is the name, the
@@ -239,13 +251,13 @@ void TestDropDown::popupFocusesTheSelectedEntryAndLetsGo()
     QVERIFY(view);
     QVERIFY(face->state().expanded && !face->state().collapsed);
     QAccessibleInterface *popup = QAccessible::queryAccessibleInterface(view);
-    QCOMPARE(popup->text(QAccessible::Name), face->relations(QAccessible::Label)
-                                                 .first()
-                                                 .first->text(QAccessible::Name));
+    QCOMPARE(popup->text(QAccessible::Name),
+             face->relations(QAccessible::Label).first().first->text(QAccessible::Name));
     // The first focus on an entry is on the selected one.
     QVERIFY(QTest::qWaitFor([] {
         return std::any_of(g_heard.cbegin(), g_heard.cend(), [](const auto &heard) {
-            return heard.first == QAccessible::Focus && heard.second->role() == QAccessible::ListItem;
+            return heard.first == QAccessible::Focus
+                && heard.second->role() == QAccessible::ListItem;
         });
     }));
     QAccessibleInterface *entry = nullptr;
@@ -280,9 +292,21 @@ void TestDropDown::popupFocusesTheSelectedEntryAndLetsGo()
                 return false;
         return true;
     }));
+    // The entry stays selected: a reader finds the list's value there.
+    QVERIFY(view->selectionModel()->isRowSelected(selected, QModelIndex()));
+    // Nor after a change by the keyboard while it is closed.
+    QTest::keyClick(box, Qt::Key_Down);
+    const int now = box->currentIndex();
+    QVERIFY(QTest::qWaitFor([popup, view, now] {
+        for (int i = 0; i < popup->childCount(); ++i)
+            if (popup->child(i)->state().focused)
+                return false;
+        return view->selectionModel()->isRowSelected(now, QModelIndex());
+    }));
+    QCOMPARE(face->child(0), popup);
     // Opened again, it is at the list's entry.
     QVERIFY(dropDown(box));
-    QCOMPARE(view->currentIndex().row(), selected);
+    QCOMPARE(view->currentIndex().row(), now);
 }
 
 // Each entry of the port list says what its device is, as its tooltip does.

@@ -278,7 +278,8 @@ void ReceiveBoxAnnouncer::announceShown()
         // pass over longer insertions anyway: only the last characters
         // appended are sent, at their place.
         const qsizetype told = std::min(n - from, kMostCharactersTold);
-        QAccessibleTextInsertEvent inserted(m_box, toInt(n - told), m_box->textSlice(n - told, told));
+        QAccessibleTextInsertEvent inserted(m_box, toInt(n - told),
+                                            m_box->textSlice(n - told, told));
         announce(inserted);
     }
     const int caret = toInt(m_box->cursorPosition());

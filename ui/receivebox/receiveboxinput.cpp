@@ -231,8 +231,8 @@ void ReceiveBox::contextMenuEvent(QContextMenuEvent *event)
     // From the Menu key it opens below the line at the caret, as a line
     // edit's does, rather than over the text.
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard
-                          ? mapToGlobal(QPoint(std::clamp(cursorRect().x(), 0, width() - 1), height()))
-                          : event->globalPos();
+        ? mapToGlobal(QPoint(std::clamp(cursorRect().x(), 0, width() - 1), height()))
+        : event->globalPos();
     menu->popup(at);
 }
 
