@@ -51,6 +51,8 @@ def lists_say_caption_and_value(path):
             box = combo(program, caption)
             check(box.name == value, "%s says its value: %r" % (caption, box.name))
             check(box.getState().contains(pyatspi.STATE_COLLAPSED), caption + " collapsed")
+            # Orca reads a combo box's value from its text.
+            check(box.queryText().getText(0, -1) == value, caption + "'s text is its value")
         baud = combo(program, "波特率")
         check(focus(baud), "波特率 takes the focus")
         heard.clear()
@@ -63,6 +65,16 @@ def lists_say_caption_and_value(path):
               "the change is a name change read as 19200: %r" % changes)
         check(heard.of("object:selection-changed", pyatspi.ROLE_COMBO_BOX),
               "and a selection change")
+        # What Orca speaks of the change: the new text, inserted where the
+        # list's text is selected.
+        inserts = [e for e in heard.of("object:text-changed:insert", pyatspi.ROLE_COMBO_BOX)]
+        check(inserts and inserts[-1][5] == "19200" and inserts[-1][3] == 0,
+              "the new entry is inserted as the list's text: %r" % inserts)
+        text = baud.queryText()
+        check(text.getNSelections() == 1 and text.getSelection(0) == (0, 5),
+              "and selected while the list has the focus")
+        check(not heard.of("object:text-changed:delete", pyatspi.ROLE_COMBO_BOX),
+              "no deletion a reader would call the selection deleted")
         check(labelled_by(baud)[:1] == ["波特率"], "still labelled 波特率 after the change")
         key("Up")
         check(pump(3, until=lambda: baud.name == "9600"), "Up gives 9600 back")
