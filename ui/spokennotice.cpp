@@ -19,13 +19,24 @@ SpokenNotice::SpokenNotice(QWidget *window) : QWidget(window)
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(0, 0, 0, 0);
     hide();
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &SpokenNotice::tell);
 }
 
 void SpokenNotice::say(const QString &text)
 {
     if (!accessibilityListening())
         return;
-    setAccessibleName(text);
+    // A reader asks for the name when it takes the event: two shown in one
+    // turn would both be heard as the second.
+    m_next = text;
+    m_turn.start();
+}
+
+void SpokenNotice::tell()
+{
+    setAccessibleName(m_next);
     // Showing it again is what is heard; Qt's bridge tells the reader it
     // became showing. Without a bridge (offscreen) the tool in the process
     // is told directly.

@@ -23,13 +23,20 @@ class SpokenNotice : public QWidget
 public:
     explicit SpokenNotice(QWidget *window);
 
-    // Tells a listening reader text. Nothing is done while none listens.
+    // Tells a listening reader text, once the event loop turns: of texts
+    // said in one turn the last is told. Nothing is done while none listens.
     void say(const QString &text);
     // The last text told (for tests).
     QString lastSaid() const { return accessibleName(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void tell();
+
+    QString m_next;
+    QTimer m_turn;
 };
 
 // Tells what came back once the receive text has been still for a moment:
