@@ -79,7 +79,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name || t == QAccessible::Value) {
-            const QString entry = list()->currentText();
+            QString entry = list()->currentText();
             if (!entry.isEmpty())
                 return entry;
         }
