@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 
+#include "protocol/frame.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
 #include "ui/texts.h"
@@ -105,7 +106,7 @@ bool met(const Step &step, const Outcome &outcome)
     case Expect::Reply:
         return !outcome.received->empty();
     case Expect::Valid:
-        return !step.sent.empty() && isWholeFrame(*outcome.received, step.sent.front());
+        return !step.sent.empty() && protocol::isWholeFrame(*outcome.received, step.sent.front());
     case Expect::Echo:
     case Expect::None:
     case Expect::Bytes:

@@ -27,10 +27,12 @@
 
 #include <QString>
 
+#include "protocol/frame.h"
+
 namespace serial {
 
-constexpr int kFirstPort = 1;
-constexpr int kLastPort = 128;
+using protocol::kFirstPort;
+using protocol::kLastPort;
 
 // What a port number maps to, and how.
 struct PortTarget {

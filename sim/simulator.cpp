@@ -2,11 +2,11 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "simulator.h"
+#include "sim/simulator.h"
 
 #include "protocol/commands.h"
 #include "protocol/hex.h"
-#include "pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 
 #include <QSocketNotifier>
 #include <algorithm>

@@ -17,8 +17,8 @@
 // go out one byte time apart, from a timer.
 #pragma once
 
-#include "device.h"
-#include "framereader.h"
+#include "sim/device.h"
+#include "sim/framereader.h"
 
 #include <QObject>
 #include <QTimer>

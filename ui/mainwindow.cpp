@@ -110,7 +110,7 @@ void MainWindow::connectCommandHandlers()
         const protocol::CommandId id = *row.command;
         // A command that asks first shows its box over a button drawn
         // released, as a click always has.
-        if (protocol::command(id).asks != protocol::Question::None)
+        if (protocol::command(id).argument != protocol::ArgumentKind::None)
             connect(button, &QPushButton::clicked, this, [this, id] { Cmd_Click(id); });
         else
             connect(button, &CommandButton::activated, this, [this, id] { Cmd_Click(id); });
@@ -345,22 +345,24 @@ void MainWindow::Cmd_Click(protocol::CommandId id)
             return;
         input.address = *address;
     }
-    if (spec.asks != protocol::Question::None && !confirm(question(spec.asks, digits, input.value)))
+    if (spec.argument != protocol::ArgumentKind::None
+        && !confirm(question(spec.argument, digits, input.value)))
         return;
     Comm_Send(protocol::lineBytes(spec, input));
 }
 
-QString MainWindow::question(protocol::Question kind, const QStringList &digits, int baudCode) const
+QString MainWindow::question(protocol::ArgumentKind kind, const QStringList &digits,
+                             int baudCode) const
 {
     const Controls &c = m_controls;
     switch (kind) {
-    case protocol::Question::None:
+    case protocol::ArgumentKind::None:
         break;
-    case protocol::Question::Id:
+    case protocol::ArgumentKind::Id:
         return texts::confirmIdMessage(digits);
-    case protocol::Question::Address:
+    case protocol::ArgumentKind::Address:
         return texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text());
-    case protocol::Question::Baud:
+    case protocol::ArgumentKind::BaudCode:
         return texts::confirmBaudMessage(c.Txt_Opt[static_cast<std::size_t>(baudCode)]->text());
     }
     return {};

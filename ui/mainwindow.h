@@ -139,7 +139,7 @@ private:
     // Asks the operator; a port lost while the question is open answers No.
     bool confirm(const QString &message);
     // What a command asks before it sends, with the fields it read.
-    QString question(protocol::Question kind, const QStringList &digits, int baudCode) const;
+    QString question(protocol::ArgumentKind kind, const QStringList &digits, int baudCode) const;
     // Comm_Send: writes the frame in one write, then shows it as the send
     // text, which is made from the same bytes (no round trip through text).
     void Comm_Send(const protocol::Bytes &frame);

@@ -22,6 +22,7 @@
 #include "protocol/hex.h"
 #include "sim/framereader.h"
 #include "sim/simulator.h"
+#include "support/commandframes.h"
 #include "support/difference.h"
 #include "support/linefaults.h"
 #include "support/pty.h"
@@ -124,7 +125,7 @@ QByteArray numberedRequest(int n)
     protocol::IdDigits id{};
     for (int i = static_cast<int>(id.size()) - 1, v = n; i >= 0; --i, v /= 10)
         id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v % 10);
-    return bytesOf(protocol::withChecksum(protocol::writeIdFrame(1, id)));
+    return bytesOf(protocol::withChecksum(frames::writeIdFrame(1, id)));
 }
 
 std::uint8_t baudCode(int rate)
@@ -358,7 +359,7 @@ void TestSimLine::setBaudMovesTheRate()
     options.holdRate = true;
     Line line(options); // baud code 3: 9600
     QVERIFY(line.setRate(9600));
-    const QByteArray toFast = bytesOf(protocol::withChecksum(protocol::writeBaudFrame(1, 4)));
+    const QByteArray toFast = bytesOf(protocol::withChecksum(frames::writeBaudFrame(1, 4)));
     QCOMPARE(line.send(toFast), toFast.size());
     QByteArray got;
     QTRY_COMPARE(got += line.replies(), toFast); // answered at the old rate

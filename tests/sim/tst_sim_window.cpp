@@ -19,6 +19,8 @@
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
+#include "support/commandframes.h"
+#include "support/lineshapes.h"
 #include "support/pty.h"
 #include "support/simprocess.h"
 #include "ui/mainwindow.h"
@@ -132,7 +134,7 @@ void TestSimWindow::newAddressAnswersNextRead()
     // ...and the new one answers with itself.
     s.c().VScroll_01->setValue(37);
     s.press(s.c().V2_Cmd(6));
-    QCOMPARE(s.sent(), reply(protocol::readAddressFrame(37)));
+    QCOMPARE(s.sent(), reply(frames::readAddressFrame(37)));
     QTRY_COMPARE_WITH_TIMEOUT(s.received(),
                               reply(protocol::addressedFrame(37, 0x09, 0x0040, 1, {37})), kWaitMs);
 }
@@ -155,11 +157,7 @@ void TestSimWindow::writtenIdReadsBack()
 
 void TestSimWindow::repliesSurviveSplitsAndGarbage_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("noise"); // random bytes before the reply
-    QTest::newRow("one byte at a time") << QStringList{"--split"} << 0;
-    QTest::newRow("garbage first") << QStringList{"--garbage", "7", "--seed", "5"} << 7;
-    QTest::newRow("both") << QStringList{"--split", "--garbage", "3"} << 3;
+    lineshapes::addRows("arguments");
 }
 
 void TestSimWindow::repliesSurviveSplitsAndGarbage()
