@@ -17,7 +17,7 @@
 #   lint       clang-format, clang-tidy and reuse
 #   clang      clang with its sanitizer and fuzzer run-time libraries
 #   xvfb       an X server for screenshots and trying the window headless
-#   reader     the screen reader's test (tst_reader): an X server and window
+#   reader     the screen reader's test (screen_reader): an X server and window
 #              manager, a session bus, the accessibility bus, pyatspi and
 #              xdotool
 #   package    Debian packaging: debhelper, lintian (the build dependencies
