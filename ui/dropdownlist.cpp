@@ -18,7 +18,8 @@ namespace ui {
 DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
 {
     setMaxVisibleItems(kVisibleRows);
-    // QComboBox makes the popup's entry current on every change, shown or not.
+    // A change is told, and while the popup is closed its entries settle
+    // after it (what Qt leaves of the popup's current entry and selection).
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         announceEntry();
         QMetaObject::invokeMethod(this, &DropDownList::settlePopupEntries, Qt::QueuedConnection);
