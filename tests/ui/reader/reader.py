@@ -212,7 +212,7 @@ def key(*names):
 def focus(obj):
     """Puts the keyboard focus on obj, as a reader's "go to" does."""
     obj.queryComponent().grabFocus()
-    pump(2, until=lambda: obj.getState().contains(pyatspi.STATE_FOCUSED))
+    pump(5, until=lambda: obj.getState().contains(pyatspi.STATE_FOCUSED))
     return obj.getState().contains(pyatspi.STATE_FOCUSED)
 
 

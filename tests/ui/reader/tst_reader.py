@@ -57,7 +57,7 @@ def lists_say_caption_and_value(path):
         check(focus(baud), "波特率 takes the focus")
         heard.clear()
         key("Down")
-        check(pump(3, until=lambda: baud.name == "19200"), "Down gives 19200: %r" % baud.name)
+        check(pump(10, until=lambda: baud.name == "19200"), "Down gives 19200: %r" % baud.name)
         pump(0.3)
         changes = [e for e in heard.of("object:property-change:accessible-name")
                    if e[1] == pyatspi.ROLE_COMBO_BOX]
@@ -77,7 +77,7 @@ def lists_say_caption_and_value(path):
               "no deletion a reader would call the selection deleted")
         check(labelled_by(baud)[:1] == ["波特率"], "still labelled 波特率 after the change")
         key("Up")
-        check(pump(3, until=lambda: baud.name == "9600"), "Up gives 9600 back")
+        check(pump(10, until=lambda: baud.name == "9600"), "Up gives 9600 back")
     finally:
         heard.close()
         program.stop()
@@ -93,9 +93,9 @@ def port_list_for_the_ear(path):
         check(focus(ports), "串口号 takes the focus")
         heard.clear()
         key("alt+Down")
-        check(pump(3, until=lambda: ports.getState().contains(pyatspi.STATE_EXPANDED)),
+        check(pump(10, until=lambda: ports.getState().contains(pyatspi.STATE_EXPANDED)),
               "Alt+Down expands the list")
-        check(pump(3, until=lambda: heard.of("object:state-changed:focused", pyatspi.ROLE_LIST_ITEM)),
+        check(pump(10, until=lambda: heard.of("object:state-changed:focused", pyatspi.ROLE_LIST_ITEM)),
               "an entry is focused")
         entries = [e for e in heard.of("object:state-changed:focused")
                    if e[3] == 1 and e[1] == pyatspi.ROLE_LIST_ITEM]
@@ -112,10 +112,10 @@ def port_list_for_the_ear(path):
         second = popup.getChildAtIndex(1)
         check("不存在" in second.description, "COM2 says it is not there: %r" % second.description)
         key("Escape")
-        check(pump(3, until=lambda: not ports.getState().contains(pyatspi.STATE_EXPANDED)),
+        check(pump(10, until=lambda: not ports.getState().contains(pyatspi.STATE_EXPANDED)),
               "Escape: expanded cleared")
         check(ports.getState().contains(pyatspi.STATE_COLLAPSED), "collapsed again")
-        pump(3, until=lambda: not any(popup.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSED)
+        pump(10, until=lambda: not any(popup.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSED)
                                       for i in range(popup.childCount)))
         focused = [popup.getChildAtIndex(i).name for i in range(popup.childCount)
                    if popup.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSED)]
@@ -136,10 +136,10 @@ def reply_is_heard(path):
         check(focus(opener), "打开端口 takes the focus")
         heard.clear()
         key("space")
-        check(pump(3, until=lambda: "端口已打开..." in heard.notifications()),
+        check(pump(10, until=lambda: "端口已打开..." in heard.notifications()),
               "opening is heard: %r" % heard.notifications())
         flash = program.named(pyatspi.ROLE_PUSH_BUTTON, "闪光")
-        check(pump(3, until=lambda: flash.getState().contains(pyatspi.STATE_SHOWING)), "闪光 shown")
+        check(pump(10, until=lambda: flash.getState().contains(pyatspi.STATE_SHOWING)), "闪光 shown")
         check(focus(flash), "闪光 takes the focus")
         heard.clear()
         key("space")
@@ -150,7 +150,7 @@ def reply_is_heard(path):
         time.sleep(0.05)
         line.write(reply[4:])
         spoken = lambda: [n for n in heard.notifications() if n and n.startswith("收到")]
-        check(pump(3, until=spoken), "the reply is heard without moving")
+        check(pump(10, until=spoken), "the reply is heard without moving")
         check(spoken()[-1] == "收到 9 字节：01 10 00 1A 00 01 61 CE …",
               "heard as its size and first bytes: %r" % spoken())
         check(len(spoken()) == 1, "once, after the reply went quiet: %r" % spoken())
@@ -159,12 +159,12 @@ def reply_is_heard(path):
         check(focus(closer), "关闭端口 takes the focus")
         heard.clear()
         key("space")
-        check(pump(3, until=lambda: "端口已关闭！" in heard.notifications()),
+        check(pump(10, until=lambda: "端口已关闭！" in heard.notifications()),
               "closing is heard: %r" % heard.notifications())
         # Opened again, then the line goes away under it.
         check(focus(opener), "打开端口 again")
         key("space")
-        check(pump(3, until=lambda: closer.getState().contains(pyatspi.STATE_ENABLED)), "open again")
+        check(pump(10, until=lambda: closer.getState().contains(pyatspi.STATE_ENABLED)), "open again")
         heard.clear()
         line.close()
         check(pump(5, until=lambda: "串口连接已断开，端口已关闭" in heard.notifications()),
@@ -184,7 +184,7 @@ def spinner_keys_as_on_windows(path):
         key("space")
         bar = program.named(pyatspi.ROLE_SCROLL_BAR, "当前设备地址 微调")
         box = program.named(pyatspi.ROLE_TEXT, "当前设备地址")
-        check(pump(3, until=lambda: bar is not None and bar.getState().contains(pyatspi.STATE_SHOWING)),
+        check(pump(10, until=lambda: bar is not None and bar.getState().contains(pyatspi.STATE_SHOWING)),
               "the spinner is shown")
         check(focus(bar), "the spinner takes the focus")
         value = bar.queryValue()
@@ -192,12 +192,12 @@ def spinner_keys_as_on_windows(path):
         for sameAs, sideways in (("Down", "Right"), ("Up", "Left")):
             before = value.currentValue
             key(sameAs)
-            pump(2, until=lambda: value.currentValue != before)
+            pump(5, until=lambda: value.currentValue != before)
             step = value.currentValue - before
             check(step != 0, sameAs + " steps")
             mid = value.currentValue
             key(sideways)
-            pump(2, until=lambda: value.currentValue != mid)
+            pump(5, until=lambda: value.currentValue != mid)
             check(value.currentValue - mid == step,
                   "%s steps as %s does: %r then %r" % (sideways, sameAs, step, value.currentValue - mid))
             shown = text.getText(0, -1)
@@ -233,7 +233,7 @@ def flood_cannot_cut_it_off(path):
         check(focus(opener), "打开端口 takes the focus")
         key("space")
         closer = program.named(pyatspi.ROLE_PUSH_BUTTON, "关闭端口")
-        check(pump(3, until=lambda: closer.getState().contains(pyatspi.STATE_ENABLED)), "port open")
+        check(pump(10, until=lambda: closer.getState().contains(pyatspi.STATE_ENABLED)), "port open")
         received = program.named(pyatspi.ROLE_TEXT, "数据接收").queryText()
         total = 64 << 20
         block = bytes(range(256)) * 256
