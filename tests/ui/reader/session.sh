@@ -12,7 +12,7 @@
 set -euo pipefail
 # The system's Python, where the bindings are (not one a user has put first).
 PYTHON=/usr/bin/python3
-need=(Xvfb openbox dbus-run-session "$PYTHON" /usr/libexec/at-spi-bus-launcher)
+need=(Xvfb openbox xdotool dbus-run-session "$PYTHON" /usr/libexec/at-spi-bus-launcher)
 missing=()
 for tool in "${need[@]}"; do
   command -v "$tool" >/dev/null 2>&1 || [ -x "$tool" ] || missing+=("$tool")
@@ -46,6 +46,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# Keys reach the window the manager makes active: wait until it manages.
+for _ in $(seq 200); do xdotool get_desktop >/dev/null 2>&1 && break; sleep 0.05; done
+xdotool get_desktop >/dev/null 2>&1 || { echo "session.sh: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 pids+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
