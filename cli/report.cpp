@@ -9,7 +9,7 @@
 #include "protocol/frame.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 namespace cli {
 namespace {
@@ -43,7 +43,7 @@ QString errorReason(int errorNumber)
 // already shows it.
 QString chineseReason(int errorNumber)
 {
-    const QString message = ui::texts::serialErrorMessage(errorNumber).trimmed();
+    const QString message = texts::serialErrorMessage(errorNumber).trimmed();
     const QString number = QString::number(errorNumber);
     return message.contains(number) ? message
                                     : message + QStringLiteral("（错误号:%1）").arg(number);

@@ -69,8 +69,6 @@ public:
 
     // The device that port n opens and where that came from.
     PortTarget resolve(int port) const;
-    // The device that port n opens, or an empty text when it maps to none.
-    QString devicePath(int port) const { return resolve(port).device; }
 
     QString linkDirectory() const { return m_linkDirectory; }
     // Whether links are read: the directory exists and only its owner, the

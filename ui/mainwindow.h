@@ -43,17 +43,18 @@ struct Controls : PortControls {
     TextBox *Txt_Adr_02 = nullptr;
     QScrollBar *VScroll_01 = nullptr;
     QScrollBar *VScroll_02 = nullptr;
-    std::array<QRadioButton *, 8> Txt_Opt{};
-    std::array<CommandButton *, 6> SG_Cmd{}; // 0 to 5
+    std::array<QRadioButton *, protocol::kBaudRates.size()> Txt_Opt{}; // by baud code
     PictureButton *Comm_Exit = nullptr;
     // The arrays that count from 1, by their numbers: Txt_ID(1) to
-    // Txt_ID(15), VS_ID(1) to VS_ID(15), V2_Cmd(1) to V2_Cmd(8).
+    // Txt_ID(15), VS_ID(1) to VS_ID(15).
     TextBox *&Txt_ID(int k) { return idDigits[static_cast<std::size_t>(k - 1)]; }
     QScrollBar *&VS_ID(int k) { return idSpinners[static_cast<std::size_t>(k - 1)]; }
-    CommandButton *&V2_Cmd(int k) { return v2Commands[static_cast<std::size_t>(k - 1)]; }
     std::array<TextBox *, protocol::kIdDigitCount> idDigits{};
     std::array<QScrollBar *, protocol::kIdDigitCount> idSpinners{};
-    std::array<CommandButton *, 8> v2Commands{};
+    // The command buttons (SG_Cmd and V2_Cmd), found by the command each
+    // sends; null for a command the control table gives no button.
+    CommandButton *commandButton(protocol::CommandId id) const;
+    std::vector<std::pair<protocol::CommandId, CommandButton *>> commandButtons;
 };
 
 class MainWindow : public QWidget
@@ -68,8 +69,12 @@ public:
     // Closes the port if it is open and shows the closed state; leaves the
     // command frame as it is.
     void Comm_Close();
+    // Ends the program as 退出 does, for a request from outside the window
+    // (an end signal): a question still open is answered No, the port
+    // closed, the program ended.
+    void endAsExit();
     // Appends the CRC-16/MODBUS of cmdstring[0..j], low byte first, to the
-    // send text. j = -1 covers nothing.
+    // send text, two digits a byte (Dec_Hex2). j = -1 covers nothing.
     void crc16(const protocol::Bytes &cmdstring, int j);
 
     // Places the window in the middle of its screen's free area, by its
@@ -77,8 +82,6 @@ public:
     // not known before.
     void centreOnScreen();
 
-    // Shows the port state text, sized to fit.
-    void setPortStateText(const QString &text);
     // Works out each port entry's tooltip again: the device it opens now and
     // its state. Done each time the list opens.
     void refreshPortTooltips();
@@ -140,9 +143,12 @@ private:
     bool confirm(const QString &message);
     // What a command asks before it sends, with the fields it read.
     QString question(protocol::ArgumentKind kind, const QStringList &digits, int baudCode) const;
-    // Comm_Send: writes the frame in one write, then shows it as the send
-    // text, which is made from the same bytes (no round trip through text).
-    void Comm_Send(const protocol::Bytes &frame);
+    // Read the send text, append digits, write it back. While a command
+    // composes its frame the send text is held, and shown once the frame is
+    // on the line.
+    void appendToSendText(const QString &digits);
+    // Writes the bytes of the send text in one write, then shows the text.
+    void Comm_Send();
     void writeBytes(const protocol::Bytes &bytes);
     // Every append to the receive text goes through here.
     void appendReceived(const QByteArray &bytes);

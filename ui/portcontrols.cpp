@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "texts/texts.h"
 #include "ui/spokennotice.h"
-#include "ui/texts.h"
 
 namespace ui {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <QScrollBar>
 
-#include "ui/caretblink.h"
+#include "ui/receivebox/caretblink.h"
 
 namespace ui {
 

@@ -6,9 +6,9 @@
 
 #include <QAccessible>
 
+#include "texts/texts.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/receivebox/receiveboxaccessible.h"
-#include "ui/texts.h"
 
 namespace ui {
 

@@ -11,7 +11,6 @@
 
 #include "ui/controltable.h"
 #include "ui/dropdownlist.h"
-#include "ui/mainwindow.h"
 #include "ui/spokennotice.h"
 #include "ui/textbox.h"
 
@@ -219,6 +218,9 @@ private:
     TextBox *box() const { return static_cast<TextBox *>(widget()); }
 };
 
+// The window's class, as installWindowAccessibility() was told it.
+const QMetaObject *windowClass = nullptr;
+
 QAccessibleInterface *windowFactory(const QString & /*className*/, QObject *object)
 {
     if (auto *list = qobject_cast<DropDownList *>(object))
@@ -228,15 +230,17 @@ QAccessibleInterface *windowFactory(const QString & /*className*/, QObject *obje
     if (auto *notice = qobject_cast<SpokenNotice *>(object))
         return new QAccessibleWidget(notice, QAccessible::Notification);
     // A top-level widget is a "filler" to assistive tools by default.
-    if (auto *window = qobject_cast<MainWindow *>(object))
-        return new QAccessibleWidget(window, QAccessible::Window);
+    if (windowClass && object && object->isWidgetType()
+        && object->metaObject()->inherits(windowClass))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }
 
 } // namespace
 
-void installWindowAccessibility()
+void installWindowAccessibility(const QMetaObject &window)
 {
+    windowClass = &window;
     QAccessible::installFactory(windowFactory); // a second install is ignored
 }
 

@@ -30,8 +30,6 @@ class TestProtocol : public QObject
 private slots:
     void hexDigits_data();
     void hexDigits();
-    void hexPair_data();
-    void hexPair();
     void hexBytesRendersEveryValue();
     void parseHexPairs_data();
     void parseHexPairs();
@@ -69,37 +67,18 @@ void TestProtocol::hexDigits()
     QCOMPARE(QString::fromStdString(protocol::hexDigits(n)), text);
 }
 
-void TestProtocol::hexPair_data()
-{
-    QTest::addColumn<int>("n");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("0") << 0 << "00";
-    QTest::newRow("10") << 10 << "0A";
-    QTest::newRow("255") << 255 << "FF";
-    QTest::newRow("256") << 256 << "00";
-    QTest::newRow("300") << 300 << "2C";
-    QTest::newRow("negative") << -1 << "00";
-    QTest::newRow("16") << 16 << "10";
-}
-
-void TestProtocol::hexPair()
-{
-    QFETCH(int, n);
-    QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(protocol::hexPair(n)), text);
-}
-
 void TestProtocol::hexBytesRendersEveryValue()
 {
-    // The fast renderer used for received bytes must agree with the
-    // two-digit form for every byte value.
+    // The fast renderer used for received bytes gives every byte value its
+    // two uppercase digits.
     Bytes all(256);
     for (int i = 0; i < 256; ++i)
         all[i] = static_cast<std::uint8_t>(i);
     const std::string text = hexBytes(all);
     QCOMPARE(text.size(), std::size_t(512));
     for (int i = 0; i < 256; ++i)
-        QCOMPARE(text.substr(2 * i, 2), protocol::hexPair(i));
+        QCOMPARE(QString::fromStdString(text.substr(2 * i, 2)),
+                 QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
     std::string appended = "AB";
     appendHexBytes(appended, all.data() + 254, 2);
     QCOMPARE(appended, std::string("ABFEFF"));

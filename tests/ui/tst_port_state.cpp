@@ -17,8 +17,7 @@
 
 #include "serial/errornumbers.h"
 #include "serial/devicestate.h"
-#include "ui/pro_pub.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
 
 namespace {
@@ -117,9 +116,10 @@ void TestPortState::openAppliesTheChosenSettings()
     f.c().Combo_BTL->setCurrentText(baud);
     QVERIFY(f.open());
     serial::SerialControl &comm = f.window->MSComm1();
-    QCOMPARE(Pro_Pub::Settings(comm), settings);
-    QCOMPARE(Pro_Pub::CommPort(comm), port);
-    QCOMPARE(Pro_Pub::Handshaking(comm), QSerialPort::NoFlowControl);
+    // What the control was given, and what the line was set to.
+    QCOMPARE(comm.lineSettings().text(), settings);
+    QCOMPARE(comm.portNumber(), port);
+    QCOMPARE(comm.lineSettings().flowControl, QSerialPort::NoFlowControl);
     QCOMPARE(comm.deviceName(), f.pty.slavePath());
     const termios t = f.pty.slaveSettings();
     QCOMPARE(int(cfgetospeed(&t)), speed);
@@ -217,18 +217,17 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
         closedWhenShown = !f.window->MSComm1().portOpen() && !f.c().Frm_Cmd_02->isVisible()
             && f.c().Com_Open->isEnabled();
     };
-    const double before = testsupport::cpuSeconds();
     f.pty.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 1000);
     QCOMPARE(f.log.errors.at(0),
-             ui::texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost)));
+             texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost)));
     QVERIFY(closedWhenShown);
     verifyClosed(*f.window);
 
     // From the hang-up on, the port must not spin: it closes at the first error.
-    testsupport::spin(500);
-    const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
+    const int wakeUps = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the hang-up").arg(wakeUps)));
     QCOMPARE(f.log.errors.size(), 1);
 }
 
@@ -369,7 +368,7 @@ void TestPortState::portTooltipTexts()
     report.description = known.value(0);
     report.manufacturer = known.value(1);
     report.serialNumber = known.value(2);
-    QCOMPARE(ui::texts::portTooltip(report), tooltip);
+    QCOMPARE(texts::portTooltip(report), tooltip);
 }
 
 QTEST_MAIN(TestPortState)

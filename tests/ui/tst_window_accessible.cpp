@@ -13,8 +13,9 @@
 #include <QSet>
 #include <QTest>
 
+#include "texts/texts.h"
 #include "ui/spokennotice.h"
-#include "ui/texts.h"
+#include "windowdesign.h"
 #include "windowfixture.h"
 
 namespace {
@@ -127,12 +128,12 @@ void TestWindowAccessible::everyStopHasANameOfItsOwn()
     WindowFixture f;
     QVERIFY(f.open());
     QHash<QString, QString> owner;
-    int stops = 0;
+    QStringList stops;
     for (QWidget *w : f.window->findChildren<QWidget *>()) {
         if (!(w->focusPolicy() & Qt::ClickFocus) || w->objectName().isEmpty()
             || w->window() != f.window.get())
             continue;
-        ++stops;
+        stops << w->objectName();
         const QString name = saysItIs(QAccessible::queryAccessibleInterface(w)).trimmed();
         QVERIFY2(!name.isEmpty(), qPrintable(w->objectName()));
         QVERIFY2(!owner.contains(name),
@@ -140,9 +141,13 @@ void TestWindowAccessible::everyStopHasANameOfItsOwn()
                                 .arg(owner.value(name), w->objectName(), name)));
         owner.insert(name, w->objectName());
     }
-    // 4 lists, 2 port buttons, exit, 2 texts, 4 address controls, 8 options,
-    // 30 ID controls, 14 command buttons.
-    QCOMPARE(stops, 65);
+    // Every control of the design that takes focus, and no other.
+    QStringList designed;
+    for (const design::Control &c : design::inChainOrder())
+        designed << c.name;
+    stops.sort();
+    designed.sort();
+    QCOMPARE(stops, designed);
 }
 
 void TestWindowAccessible::windowIsAFrame()
@@ -178,9 +183,9 @@ void TestWindowAccessible::whatHappensIsTold()
     QAccessible::installUpdateHandler(hearNotices);
     const auto quiet = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
     QVERIFY(f.open());
-    QTRY_COMPARE(g_told, QStringList{ui::texts::kPortOpened});
+    QTRY_COMPARE(g_told, QStringList{texts::kPortOpened});
     g_told.clear();
-    QTest::mouseClick(f.c().SG_Cmd[0], Qt::LeftButton);
+    QTest::mouseClick(f.window->findChild<QPushButton *>("SG_Cmd(0)"), Qt::LeftButton);
     QVERIFY(!f.pty.readUntilQuiet().isEmpty());
     QVERIFY(f.deliver(reply, 4096, 10000));
     // Once it is quiet. (A flood delivered in pieces may pause longer than
@@ -193,7 +198,7 @@ void TestWindowAccessible::whatHappensIsTold()
             == false);
     g_told.clear();
     f.c().Com_Close->click();
-    QTRY_COMPARE(g_told, QStringList{ui::texts::kPortClosed});
+    QTRY_COMPARE(g_told, QStringList{texts::kPortClosed});
 }
 
 // A read-only box says so, and does not also claim to be editable.
@@ -209,7 +214,7 @@ void TestWindowAccessible::textBoxesAreReadOnlyNotEditable()
         QVERIFY(face->textInterface());
     }
     auto *send = f.c().Txt_Send;
-    QTest::mouseClick(f.c().V2_Cmd(1), Qt::LeftButton);
+    QTest::mouseClick(f.window->findChild<QPushButton *>("V2_Cmd(1)"), Qt::LeftButton);
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(send)->textInterface();
     QCOMPARE(text->text(0, -1), send->text());
     QCOMPARE(text->characterCount(), send->text().size());

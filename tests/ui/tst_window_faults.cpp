@@ -16,8 +16,10 @@
 #include "serial/errornumbers.h"
 #include "support/difference.h"
 #include "support/linefaults.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
+
+using C = protocol::CommandId;
 
 namespace {
 using testsupport::difference;
@@ -27,9 +29,9 @@ using testsupport::randomBytes;
 // command frame hidden, the lists and 打开 usable again.
 void verifyLost(WindowFixture &f)
 {
-    QCOMPARE(f.log.errors,
-             QStringList{ui::texts::serialErrorMessage(
-                 serial::errorNumber(serial::SerialError::PortLost))});
+    QCOMPARE(
+        f.log.errors,
+        QStringList{texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost))});
     QVERIFY(!f.window->MSComm1().portOpen());
     QVERIFY(!f.c().Frm_Cmd_02->isVisible());
     QVERIFY(f.c().Com_Open->isEnabled());
@@ -109,16 +111,15 @@ void TestWindowFaults::hangUpInAFloodShowsWhatCameAndOneBox()
     const QByteArray flood = randomBytes(77, 512 * 1024);
     f.pty.write(flood);
     const QByteArray taken = lineFull ? QByteArray() : testsupport::takeWhatIsOnTheLine(f.pty);
-    const double before = testsupport::cpuSeconds();
     f.pty.hangUp();
 
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 2000);
     verifyLost(f);
     if (QTest::currentTestFailed())
         return;
-    testsupport::spin(500);
-    const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
+    const int wakeUps = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the hang-up").arg(wakeUps)));
     QCOMPARE(f.log.errors.size(), 1);
 
     // Rev_Data shows the flood from its first byte, in order, as whole
@@ -145,13 +146,15 @@ void TestWindowFaults::commandAfterTheFarEndVanishedShowsOneBox()
     f.pty.hangUp();
     // Pressed before the window has heard of the hang-up: the write is the
     // first to meet it.
-    f.c().SG_Cmd[0]->click();
+    f.c().commandButton(C::Off)->click();
     QCOMPARE(f.log.errors.size(), 1);
     verifyLost(f);
     if (QTest::currentTestFailed())
         return;
-    testsupport::spin(300);
+    const int wakeUps = testsupport::wakeUpsWhileIdle(300);
     QCOMPARE(f.log.errors.size(), 1);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the loss").arg(wakeUps)));
 }
 
 void TestWindowFaults::commandsOnAFullLineWaitForRoom_data()
@@ -174,11 +177,15 @@ void TestWindowFaults::commandsOnAFullLineWaitForRoom()
     }
 
     QByteArray frames;
-    for (QPushButton *button : {f.c().SG_Cmd[2], f.c().V2_Cmd(6), f.c().SG_Cmd[0]}) {
+    for (QPushButton *button : {f.c().commandButton(C::Flash), f.c().commandButton(C::ReadAddress),
+                                f.c().commandButton(C::Off)}) {
         button->click();
         frames += QByteArray::fromHex(f.sendText().toLatin1());
     }
-    testsupport::spin(200);
+    // Waiting for room, it rests: no error, and no spinning on the full line.
+    const int wakeUps = testsupport::wakeUpsWhileIdle(200);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups waiting for room").arg(wakeUps)));
     QVERIFY(f.log.errors.isEmpty());
     QVERIFY(f.window->MSComm1().portOpen());
     QVERIFY(f.c().Frm_Cmd_02->isVisible());
