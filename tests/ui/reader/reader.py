@@ -13,7 +13,6 @@ import os
 import pty
 import select
 import subprocess
-import termios
 import time
 import tty
 
@@ -224,12 +223,6 @@ def labelled_by(obj):
     return names
 
 
-def states(obj):
-    state = obj.getState()
-    return {s for s in pyatspi.StateType._enum_lookup.values() if state.contains(s)} \
-        if hasattr(pyatspi.StateType, "_enum_lookup") else set(state.getStates())
-
-
 def wait_xdotool_window(title, seconds=10):
     """Waits for the window with title to be there and gives it the focus."""
     deadline = time.monotonic() + seconds
@@ -254,6 +247,3 @@ def first_byte_after(line, action, timeout=3.0):
         return None
     return time.monotonic() - start
 
-
-def tcflush(line):
-    termios.tcflush(line.master, termios.TCIOFLUSH)

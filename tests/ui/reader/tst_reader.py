@@ -6,7 +6,6 @@
 worked by keyboard, each check what a reader hears. Runs inside session.sh:
     session.sh /usr/bin/python3 tst_reader.py <alarm-tester> [check...]"""
 
-import re
 import sys
 import threading
 import time
