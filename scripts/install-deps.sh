@@ -24,6 +24,9 @@
 #              themselves come from debian/control)
 #   cleanroot  debootstrap (and dpkg-dev), for building and installing the
 #              packages on clean Debian 12 roots
+#   guest      QEMU and a static busybox, for the test on the kernel's serial
+#              drivers in a guest (tests/guest; scripts/guest-kernel.sh
+#              fetches its kernel)
 #   reproducible  reprotest and faketime, for building the packages twice
 #              under varied conditions
 set -euo pipefail
@@ -46,6 +49,7 @@ for group in "${@:-run}"; do
                        python3-pyatspi gir1.2-atspi-2.0 xdotool) ;;
     package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
     cleanroot) packages+=(debootstrap dpkg-dev) ;;
+    guest) packages+=(qemu-system-x86 busybox-static) ;;
     reproducible) packages+=(reprotest faketime) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
