@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "protocol/frame.h"
 #include "sim/pseudoterminal.h"
 #include "support/portlinks.h"
 #include "support/pty.h"
@@ -132,6 +133,20 @@ public:
 private:
     qint64 now() const { return m_clock.nsecsElapsed(); }
 
+    // Whether bytes are the start of an addressed frame that is not whole
+    // yet, by the frame grammar.
+    static bool awaitsRest(const QByteArray &bytes)
+    {
+        const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+        const auto size = static_cast<std::size_t>(bytes.size());
+        if (size == 0)
+            return false;
+        if (size < protocol::kHeaderBytes)
+            return data[0] != protocol::kMaintenanceLead[0];
+        const std::size_t length = protocol::frameLength(data);
+        return length > size;
+    }
+
     void fromGuest()
     {
         char buffer[4096];
@@ -141,9 +156,11 @@ private:
         const qint64 at = now();
         // The guest's UARTs send at host speed: a frame comes in one piece or
         // a few close together, and the next one only after a reply or a
-        // silence.
+        // silence. A loaded host can hold a piece back past that silence, so
+        // an addressed frame whose header or checksum is still to come takes
+        // the next piece whatever the gap.
         const bool newFrame = m_frames.empty() || m_lastReplyNs > m_lastFromGuestNs
-            || at - m_lastFromGuestNs > 2 * kNsPerMs;
+            || (!awaitsRest(m_frames.back().bytes) && at - m_lastFromGuestNs > 2 * kNsPerMs);
         if (newFrame) {
             Frame frame;
             frame.atNs = at;
@@ -522,7 +539,10 @@ void TestGuestLine::baudDirectiveReachesTheHost()
                                           "read-address baud 19200 read-address"));
     QVERIFY2(run.exitCode == 0, run.out.constData());
     const auto frames = end.takeFrames();
-    QCOMPARE(int(frames.size()), 3);
+    QByteArray seen;
+    for (const auto &frame : frames)
+        seen += frame.bytes.toHex(' ') + " at " + QByteArray::number(frame.rate) + "; ";
+    QVERIFY2(frames.size() == 3, seen.constData());
     QCOMPARE(frames[0].rate, 9600);
     QCOMPARE(frames[1].rate, 1200);
     QCOMPARE(frames[2].rate, 19200);
