@@ -49,17 +49,7 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Plain ASCII decimal digits within [low, high]; no sign, no blanks, no
-// other script's digits.
-std::optional<int> decimal(QStringView text, int low, int high)
-{
-    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), isAsciiDigit))
-        return std::nullopt;
-    const int value = text.toInt();
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
+using commandline::decimal;
 
 std::optional<int> baudCode(QStringView text)
 {

@@ -98,14 +98,13 @@ bool intOption(const QCommandLineParser &parser, const QString &name, int low, i
 {
     if (!parser.isSet(name))
         return true;
-    bool ok = false;
-    const int v = parser.value(name).toInt(&ok);
-    if (!ok || v < low || v > high) {
-        std::fprintf(stderr, "alarm-sim: --%s takes a number from %d to %d\n", qPrintable(name),
-                     low, high);
+    const auto v = commandline::decimal(parser.value(name), low, high);
+    if (!v) {
+        std::fprintf(stderr, "alarm-sim: --%s takes a number from %d to %d (ASCII digits only)\n",
+                     qPrintable(name), low, high);
         return false;
     }
-    value = v;
+    value = *v;
     return true;
 }
 
@@ -167,11 +166,10 @@ bool baudOption(const QCommandLineParser &parser, Setup &setup)
 {
     if (!parser.isSet(QStringLiteral("baud")))
         return true;
-    bool ok = false;
-    const int rate = parser.value(QStringLiteral("baud")).toInt(&ok);
+    const auto rate = commandline::decimal(parser.value(QStringLiteral("baud")), 1, 1 << 30);
     const auto &rates = protocol::kBaudRates;
-    const auto found = std::find(rates.begin(), rates.end(), rate);
-    if (!ok || found == rates.end()) {
+    const auto found = std::find(rates.begin(), rates.end(), rate.value_or(0));
+    if (!rate || found == rates.end()) {
         std::string known;
         for (int r : rates)
             known += (known.empty() ? "" : ", ") + std::to_string(r);
@@ -308,6 +306,10 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
         return kNoLine;
     }
     sim::PortLink link;
+    link.setCancel(g_signalPipe[0]);
+    link.setWaitNotice([](const QString &notice) {
+        std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(notice));
+    });
     std::string replaced;
     if (const auto failed = publish(link, setup, line.slavePath(), &replaced))
         return *failed;
@@ -328,8 +330,11 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
     releaseHoldsOfGoneClients(app, line);
 
     const int rc = app.exec();
-    link.remove();
-    say("alarm-sim: " + name.toStdString() + " 已移除 / removed");
+    if (link.remove())
+        say("alarm-sim: " + name.toStdString() + " 已移除 / removed");
+    else
+        say("alarm-sim: " + name.toStdString()
+            + " 已不是本机的链接，未移除 / is no longer this simulator's link; nothing removed");
     // A reader that takes nothing does not keep the process: the link and
     // the proof are gone already.
     log.finish(200);
