@@ -103,7 +103,9 @@ void Simulator::readLine()
         m_reading = false;
         updateReadInterest();
     }
-    if (m_reader.pending() > 0)
+    // Silence counts only while the line is read: paused, the rest of a
+    // frame may wait unread on the line.
+    if (m_reader.pending() > 0 && m_readNotifier->isEnabled())
         m_quiet.start();
     else
         m_quiet.stop();
@@ -373,7 +375,16 @@ void Simulator::updateReadInterest()
 {
     // Paced, the line gives no more until what it gave is all there.
     const bool lineHasRoom = !m_options.pace || m_lineFreeAt <= Clock::now();
-    m_readNotifier->setEnabled(m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit);
+    const bool read = m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit;
+    if (read == m_readNotifier->isEnabled())
+        return;
+    m_readNotifier->setEnabled(read);
+    // While reading is paused, what is unread is no silence: the quiet
+    // timer waits, and starts afresh once the line is read again.
+    if (!read)
+        m_quiet.stop();
+    else if (m_reader.pending() > 0)
+        m_quiet.start();
 }
 
 void Simulator::log(const std::string &line)

@@ -149,6 +149,7 @@ private slots:
     void skippedBytesGiveOneLinePerRun();
     void randomFloodGivesAFewLinesASecond();
     void requestFloodIsPushedBackAndEveryReplyComes();
+    void burstsAgainstAFullQueueLoseNoRequest();
     void answersOnlyAtItsRate_data();
     void answersOnlyAtItsRate();
     void setBaudMovesTheRate();
@@ -302,6 +303,71 @@ void TestSimLine::requestFloodIsPushedBackAndEveryReplyComes()
     const QString diff = testsupport::difference(got, sent);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(line.simulator->queuedReplyBytes(), std::size_t{0});
+    QCOMPARE(line.log.size(), requests);
+}
+
+void TestSimLine::burstsAgainstAFullQueueLoseNoRequest()
+{
+    // With the usual quiet time: reading pauses at the reply queue's limit,
+    // often with a frame read in part and its rest unread on the line. The
+    // tool then reads nothing for several quiet times before it takes the
+    // replies, burst after burst. Every request is answered, in order.
+    sim::Options options;
+    options.quietMs = 50;
+    Line line(options);
+    constexpr int kBursts = 8;
+    QByteArray sent;
+    QByteArray got;
+    QByteArray next;
+    int requests = 0;
+    int pausedWithPart = 0;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        QElapsedTimer refused;
+        QElapsedTimer limit;
+        limit.start();
+        while (limit.elapsed() < 20000) {
+            // Many requests a turn, so the simulator reads them in chunks
+            // that end inside frames.
+            while (next.size() < 8192)
+                next += numberedRequest(requests++);
+            const qsizetype n = line.send(next);
+            sent += next.left(n);
+            next.remove(0, n);
+            if (n > 0)
+                refused.invalidate();
+            else if (!refused.isValid())
+                refused.start();
+            else if (refused.elapsed() > 4 * options.quietMs)
+                break; // paused for four quiet times
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(refused.isValid(), "the simulator never stopped reading");
+        QVERIFY(line.unread() > 0);
+        if ((sent.size() - line.unread()) % numberedRequest(0).size() != 0)
+            ++pausedWithPart;
+        // The tool takes the replies until the simulator has read all that
+        // waited on the line.
+        limit.restart();
+        while (line.unread() > 0 && limit.elapsed() < 20000) {
+            got += line.replies();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(line.unread() == 0, "the simulator never read again");
+    }
+    // The rest goes, and every reply comes.
+    QElapsedTimer clock;
+    clock.start();
+    while ((!next.isEmpty() || got.size() < sent.size()) && clock.elapsed() < 20000) {
+        const qsizetype n = line.send(next);
+        sent += next.left(n);
+        next.remove(0, n);
+        got += line.replies();
+        QCoreApplication::processEvents();
+    }
+    qInfo("%d requests in %d bursts, %d of them paused with a frame read in part", requests,
+          kBursts, pausedWithPart);
+    const QString diff = testsupport::difference(got, sent);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(line.log.size(), requests);
 }
 
