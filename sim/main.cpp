@@ -263,17 +263,22 @@ void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
                      [drained] { drained->start(); });
 }
 
-// The line keeps its slave end open here, so the kernel never sees the
-// last close that would clear a port's exclusive hold. A client killed with
-// the line open would leave it exclusive, and every open after it but root's
-// would fail (8005) until the simulator restarts. A slow tick clears the
-// hold once no client has the line open; one ioctl while the line is free.
+// A pty slave stays exclusive after its last close while the master is
+// open, so a client killed with the line open would leave it exclusive, and
+// every open after it but root's would fail (8005) until the simulator
+// restarts. The hold is cleared once no client has the line open: on every
+// open or close of the line (the pseudo-terminal's watch) and on a slow tick.
 void releaseHoldsOfGoneClients(QCoreApplication &app, sim::PseudoTerminal &line)
 {
     auto *tick = new QTimer(&app);
     tick->setInterval(300);
     QObject::connect(tick, &QTimer::timeout, &app, [&line] { line.releaseUnheldExclusive(); });
     tick->start();
+    if (line.watchDescriptor() >= 0) {
+        auto *watch = new QSocketNotifier(line.watchDescriptor(), QSocketNotifier::Read, &app);
+        QObject::connect(watch, &QSocketNotifier::activated, &app,
+                         [&line] { line.releaseUnheldExclusive(); });
+    }
 }
 
 // Where the log goes: standard output, FILE, or nowhere in the background.

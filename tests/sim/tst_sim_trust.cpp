@@ -19,8 +19,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "serial/portmap.h"
@@ -42,16 +45,24 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A numeric uid no account has, for a second user; -1 unless root.
-int unusedUid()
+// A numeric uid no account has, for a second user (after the one skipped);
+// -1 unless root.
+int unusedUid(int skip = -1)
 {
     if (::geteuid() != 0)
         return -1;
     for (uid_t uid = 61000; uid < 65000; ++uid) {
-        if (!::getpwuid(uid))
+        if (!::getpwuid(uid) && static_cast<int>(uid) != skip)
             return static_cast<int>(uid);
     }
     return -1;
+}
+
+// In a forked child: takes uid's identity for good.
+bool become(int uid)
+{
+    return ::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0
+        && ::setresuid(uid_t(uid), uid_t(uid), uid_t(uid)) == 0;
 }
 
 // A forked child that blocks SIGTERM and waits for its pipe to close, as
@@ -205,6 +216,8 @@ private slots:
     void heldPortLockHoldsNoOneUp();
     void backgroundStatusTellsTheOutcome();
     void leftoverTemporaryProofIsRemoved();
+    void hiddenHolderIsNeverOverridden_data();
+    void hiddenHolderIsNeverOverridden();
 };
 
 void TestSimTrust::untrustedComponentIsRefusedEverywhere_data()
@@ -549,6 +562,78 @@ void TestSimTrust::leftoverTemporaryProofIsRemoved()
         QVERIFY2(!QFileInfo::exists(dir + '/' + name), qPrintable(name));
     for (const QString &name : others)
         QVERIFY2(QFileInfo::exists(dir + '/' + name), qPrintable(name));
+}
+
+void TestSimTrust::hiddenHolderIsNeverOverridden_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("a process of another user's") << true;
+    QTest::newRow("a process of the same user's that is not dumpable") << false;
+}
+
+void TestSimTrust::hiddenHolderIsNeverOverridden()
+{
+    // A client holds the simulator's line exclusively from a process whose
+    // descriptors the simulator cannot read. Root reads every process's, so
+    // as root the simulator's side looks from a user of its own.
+    QFETCH(bool, otherUser);
+    const int looker = unusedUid();
+    const int holderUid = otherUser ? unusedUid(looker) : looker;
+    if (otherUser && holderUid < 0)
+        QSKIP("a second user needs root (setresuid to an unused uid)");
+    testsupport::Pty line;
+    const QByteArray slave = encoded(line.slavePath());
+    int ready[2];
+    int done[2];
+    QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
+    QCOMPARE(::pipe2(done, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        const int fd = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0)
+            ::_exit(3);
+        if (holderUid >= 0 ? !become(holderUid) : ::prctl(PR_SET_DUMPABLE, 0) != 0)
+            ::_exit(4);
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(5);
+        while (::read(done[0], &byte, 1) != 0) {}
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char byte = 0;
+    QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+    ::close(ready[0]);
+    auto exclusive = [&] {
+        int flag = 0;
+        return ::ioctl(line.slave(), TIOCGEXCL, &flag) == 0 && flag != 0;
+    };
+    QVERIFY(exclusive());
+
+    // As the simulator's tick would, from its own process or its own user.
+    QVERIFY(!line.releaseUnheldExclusive());
+    if (looker >= 0) {
+        const pid_t look = ::fork();
+        if (look == 0)
+            ::_exit(!become(looker) ? 3 : line.releaseUnheldExclusive() ? 1 : 0);
+        int status = 0;
+        QCOMPARE(::waitpid(look, &status, 0), look);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0); // 1: it cleared a live holder's hold
+    }
+    QVERIFY2(exclusive(), "the hidden holder's hold was lifted");
+
+    // Once it has closed the line, the hold goes.
+    ::close(done[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(holder, &status, 0), holder);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(exclusive());
+    QVERIFY(line.releaseUnheldExclusive());
+    QVERIFY(!exclusive());
 }
 
 QTEST_GUILESS_MAIN(TestSimTrust)
