@@ -7,11 +7,15 @@
 // frame, how it answers a tool that sends without pause, the rate it answers
 // at, and a line paced at its rate.
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -127,6 +131,43 @@ QByteArray numberedRequest(int n)
     return bytesOf(protocol::withChecksum(protocol::writeIdFrame(1, id)));
 }
 
+// Writes request into the line and collects the reply bytes from a thread
+// of their own, each with the moment it came (µs after the write), while
+// this thread runs the simulator's event loop, as its own process would.
+struct TimedReply {
+    QByteArray bytes;
+    std::vector<double> atUs;
+};
+
+TimedReply timedReply(int line, const QByteArray &request, int replyBytes)
+{
+    TimedReply reply;
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    std::thread reader([&] {
+        QElapsedTimer clock;
+        clock.start();
+        if (::write(line, request.constData(), request.size()) == request.size()) {
+            while (reply.bytes.size() < replyBytes && clock.elapsed() < 10000) {
+                pollfd p{line, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                char buffer[256];
+                const ssize_t n = ::read(line, buffer, sizeof buffer);
+                const double at = clock.nsecsElapsed() / 1e3;
+                for (ssize_t i = 0; i < n; ++i) {
+                    reply.bytes.append(buffer[i]);
+                    reply.atUs.push_back(at);
+                }
+            }
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    reader.join();
+    return reply;
+}
+
 std::uint8_t baudCode(int rate)
 {
     const auto &rates = protocol::kBaudRates;
@@ -155,6 +196,8 @@ private slots:
     void setBaudMovesTheRate();
     void pacedReplyTakesTheLineTime_data();
     void pacedReplyTakesTheLineTime();
+    void pacedRequestsTakeTheLineInTurn_data();
+    void pacedRequestsTakeTheLineInTurn();
 };
 
 void TestSimLine::skippedBytesGiveOneLinePerRun_data()
@@ -475,15 +518,56 @@ void TestSimLine::pacedReplyTakesTheLineTime()
     }
     const qint64 lastAt = clock.nsecsElapsed();
     QCOMPARE(got, flash);
-    // The request's 9 bytes, then the reply's 9, one byte time each; the
-    // reply's bytes no closer than a byte time less the timer's millisecond.
-    // The bounds leave a fifth for timers that fire a little early.
+    // The request's 9 bytes, then the reply's 9, one byte time each. A line
+    // is never early, so the bounds leave a tenth, twice the 5 % the pacing
+    // keeps to, for clocks read a little apart; a byte of 8 bits falls short.
     const double wholeMs = lastAt / 1e6;
     const double spreadMs = (lastAt - firstAt) / 1e6;
     qInfo("%d baud: reply complete after %.1f ms (line time %.1f ms), its bytes over %.1f ms", rate,
           wholeMs, 18 * byteMs, spreadMs);
-    QVERIFY2(wholeMs >= 0.8 * 18 * byteMs, qPrintable(QString::number(wholeMs)));
-    QVERIFY2(spreadMs >= 0.8 * 8 * (byteMs - 1), qPrintable(QString::number(spreadMs)));
+    QVERIFY2(wholeMs >= 0.9 * 18 * byteMs, qPrintable(QString::number(wholeMs)));
+    QVERIFY2(spreadMs >= 0.9 * 8 * byteMs, qPrintable(QString::number(spreadMs)));
+}
+
+void TestSimLine::pacedRequestsTakeTheLineInTurn_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("9600") << 9600;
+    QTest::newRow("19200") << 19200;
+    QTest::newRow("115200") << 115200;
+}
+
+void TestSimLine::pacedRequestsTakeTheLineInTurn()
+{
+    // Two requests in one write: the second is all there only a request's
+    // line time after the first, each reply starts a byte time after its
+    // request, the second after the first, and the reply bytes are a byte
+    // time apart on average (over both replies, so that one byte read late
+    // here counts little). A line is never early: each bound is what the
+    // line takes, less a tenth (twice the pacing's 5 %).
+    QFETCH(int, rate);
+    sim::Options options;
+    options.pace = true;
+    Line line(options);
+    QVERIFY(line.setRate(rate));
+    const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
+    const double byteUs = 1e7 / rate;
+    const TimedReply reply = timedReply(line.pty.slave(), flash + flash, 2 * int(flash.size()));
+    QCOMPARE(reply.bytes, flash + flash);
+    const std::vector<double> &at = reply.atUs;
+    const auto n = static_cast<std::size_t>(flash.size());
+    auto bound = [byteUs](double bytes) { return 0.9 * bytes * byteUs; };
+    auto spacing = [&](std::size_t first, std::size_t bytes) {
+        return (at[first + bytes - 1] - at[first]) / double(bytes - 1);
+    };
+    qInfo("%d baud, byte time %.1f µs: replies start at %.1f and %.1f byte times, bytes %.3f and "
+          "%.3f byte times apart",
+          rate, byteUs, at[0] / byteUs, at[n] / byteUs, spacing(0, n) / byteUs,
+          spacing(n, n) / byteUs);
+    QVERIFY2(at[0] >= bound(9 + 1), "the first reply came before its request was all there");
+    QVERIFY2(at[n] >= bound(18 + 1), "the second request took no line time of its own");
+    QVERIFY2(at[2 * n - 1] >= bound(18 + 9), "the replies did not take the line in turn");
+    QVERIFY2(spacing(0, 2 * n) >= bound(1), "the reply bytes came faster than the line");
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)
