@@ -68,7 +68,8 @@ void sleepUntil(Clock::time_point at)
 {
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-    const timespec until{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    const timespec until{static_cast<time_t>(ns / 1'000'000'000),
+                         static_cast<long>(ns % 1'000'000'000)};
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
 }
 
@@ -104,7 +105,9 @@ class BarePacer
 {
 public:
     BarePacer(int rate, int requestBytes, QByteArray reply)
-        : m_rate(rate), m_requestBytes(requestBytes), m_reply(std::move(reply))
+        : m_rate(rate),
+          m_requestBytes(requestBytes),
+          m_reply(std::move(reply))
     {
         char name[64];
         if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
@@ -202,11 +205,12 @@ Figures measure(int fd, int rate, const QByteArray &request, int replyBytes, int
 
 void print(const char *what, int rate, const Figures &f)
 {
-    std::printf("  %-5s %6d baud: exchange/line time median %.3f p90 %.3f; first byte/(request+1 "
-                "byte) median %.3f min %.3f; spacing/byte time median %.3f min %.3f max %.3f (%zu)\n",
-                what, rate, median(f.exchange), percentile(f.exchange, 0.9), median(f.first),
-                percentile(f.first, 0), median(f.spacing), percentile(f.spacing, 0),
-                percentile(f.spacing, 1), f.exchange.size());
+    std::printf(
+        "  %-5s %6d baud: exchange/line time median %.3f p90 %.3f; first byte/(request+1 "
+        "byte) median %.3f min %.3f; spacing/byte time median %.3f min %.3f max %.3f (%zu)\n",
+        what, rate, median(f.exchange), percentile(f.exchange, 0.9), median(f.first),
+        percentile(f.first, 0), median(f.spacing), percentile(f.spacing, 0),
+        percentile(f.spacing, 1), f.exchange.size());
 }
 } // namespace
 

@@ -97,13 +97,13 @@ int PortMap::openLinkDirectory(const QString &directory, bool create, QString *w
     // The components the rule covers: the runtime directory and what is
     // below it. Above them the path is the system's (/tmp, /run/user).
     const qsizetype count = names.size();
-    const qsizetype own = std::min<qsizetype>(
-        count, count >= 3 && names[count - 2] == "alarm-tester" ? 3 : 2);
+    const qsizetype own =
+        std::min<qsizetype>(count, count >= 3 && names[count - 2] == "alarm-tester" ? 3 : 2);
     QByteArray shown;
     for (qsizetype i = 0; i < count - own; ++i)
         shown += '/' + names[i];
-    Descriptor fd(::open(shown.isEmpty() ? "/" : shown.constData(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd(
+        ::open(shown.isEmpty() ? "/" : shown.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isValid())
         return refuse(QStringLiteral("link directory %1: cannot open %2: %3")
                           .arg(directory, QFile::decodeName(shown), lastErrorText()));

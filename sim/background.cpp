@@ -107,24 +107,26 @@ int stopRunning(const QString &directory, int port)
     ::close(opened);
     switch (running.found()) {
     case RunningSimulator::Found::None:
-        return fail(kNoLine, QStringLiteral("no alarm-sim runs as %1 (%2 in %3)")
-                                 .arg(com, running.why(), directory));
+        return fail(kNoLine,
+                    QStringLiteral("no alarm-sim runs as %1 (%2 in %3)")
+                        .arg(com, running.why(), directory));
     case RunningSimulator::Found::Stranger:
     case RunningSimulator::Found::Failed:
-        return fail(kNotDone,
-                    QStringLiteral("nothing stopped as %1: %2").arg(com, running.why()));
+        return fail(kNotDone, QStringLiteral("nothing stopped as %1: %2").arg(com, running.why()));
     case RunningSimulator::Found::Running:
         break;
     }
     if (!running.terminate())
-        return fail(kNotDone, QStringLiteral("cannot stop alarm-sim %1: %2")
-                                  .arg(running.pid())
-                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(kNotDone,
+                    QStringLiteral("cannot stop alarm-sim %1: %2")
+                        .arg(running.pid())
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (running.waitEnded(kStopWaitMs))
         return 0;
-    return fail(kNotDone, QStringLiteral("alarm-sim %1 did not end within %2 s")
-                              .arg(running.pid())
-                              .arg(kStopWaitMs / 1000));
+    return fail(kNotDone,
+                QStringLiteral("alarm-sim %1 did not end within %2 s")
+                    .arg(running.pid())
+                    .arg(kStopWaitMs / 1000));
 }
 
 } // namespace sim

@@ -312,9 +312,8 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
     }
     sim::PortLink link;
     link.setCancel(g_signalPipe[0]);
-    link.setWaitNotice([](const QString &notice) {
-        std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(notice));
-    });
+    link.setWaitNotice(
+        [](const QString &notice) { std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(notice)); });
     std::string replaced;
     if (const auto failed = publish(link, setup, line.slavePath(), &replaced))
         return *failed;

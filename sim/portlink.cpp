@@ -281,7 +281,7 @@ PortLink::Result PortLink::publish(int port, const QString &target, bool force, 
         m_dir = serial::PortMap::openLinkDirectory(m_directory, true, &text);
         if (m_dir < 0)
             return result(text.startsWith(QStringLiteral("cannot make")) ? Result::Failed
-                                                                        : Result::Untrusted);
+                                                                         : Result::Untrusted);
     }
     // The simulator this start replaces, told to end once the lock is free.
     std::unique_ptr<RunningSimulator> replaced;

@@ -83,7 +83,10 @@ public:
     // end at once (a signal to end came), and what to say when a start has
     // to wait for that lock.
     void setCancel(int fd) { m_cancel = fd; }
-    void setWaitNotice(std::function<void(const QString &)> notice) { m_notice = std::move(notice); }
+    void setWaitNotice(std::function<void(const QString &)> notice)
+    {
+        m_notice = std::move(notice);
+    }
 
     // Makes COM<port> point at target. why gets a sentence for the log when
     // the result is not Published.

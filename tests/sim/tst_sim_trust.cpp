@@ -181,7 +181,8 @@ struct HeldLock {
     int fd = -1;
     HeldLock(const QString &directory, int port)
     {
-        const QByteArray path = encoded(directory + '/' + serial::PortMap::portName(port) + ".lock");
+        const QByteArray path =
+            encoded(directory + '/' + serial::PortMap::portName(port) + ".lock");
         fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
@@ -224,13 +225,20 @@ void TestSimTrust::untrustedComponentIsRefusedEverywhere_data()
 {
     QTest::addColumn<QString>("component"); // runtime, alarm-tester or ports
     QTest::addColumn<QString>("spoil");     // how
-    QTest::newRow("runtime directory writable by all") << "runtime" << "0777";
-    QTest::newRow("runtime directory another user's") << "runtime" << "chown";
-    QTest::newRow("alarm-tester writable by the group") << "alarm-tester" << "0770";
-    QTest::newRow("alarm-tester a link") << "alarm-tester" << "link";
-    QTest::newRow("alarm-tester another user's") << "alarm-tester" << "chown";
-    QTest::newRow("ports a link") << "ports" << "link";
-    QTest::newRow("ports writable by all") << "ports" << "0777";
+    QTest::newRow("runtime directory writable by all") << "runtime"
+                                                       << "0777";
+    QTest::newRow("runtime directory another user's") << "runtime"
+                                                      << "chown";
+    QTest::newRow("alarm-tester writable by the group") << "alarm-tester"
+                                                        << "0770";
+    QTest::newRow("alarm-tester a link") << "alarm-tester"
+                                         << "link";
+    QTest::newRow("alarm-tester another user's") << "alarm-tester"
+                                                 << "chown";
+    QTest::newRow("ports a link") << "ports"
+                                  << "link";
+    QTest::newRow("ports writable by all") << "ports"
+                                           << "0777";
 }
 
 void TestSimTrust::untrustedComponentIsRefusedEverywhere()
