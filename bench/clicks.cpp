@@ -119,7 +119,7 @@ bool sampleClicks(Bench &b, int clicks, Presser &presser, const std::function<vo
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     ReleaseSeen releaseSeen;
-    b.window->controls().SG_Cmd[0]->installEventFilter(&releaseSeen);
+    b.window->controls().commandButton(protocol::CommandId::Off)->installEventFilter(&releaseSeen);
     Arrivals arrivals(b.line.master());
     for (int i = 0; i < clicks + 1; ++i) {
         if (beforeClick)
@@ -164,7 +164,7 @@ ClickFigures clickToWire(Bench &b, int clicks, ClickInput input,
     ClickFigures f;
     f.clicks = clicks;
     ui::Controls &c = b.window->controls();
-    Presser presser(c.SG_Cmd[0], input);
+    Presser presser(c.commandButton(protocol::CommandId::Off), input);
     if (!presser.isValid())
         return f;
     b.line.drain();

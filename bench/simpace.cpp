@@ -37,6 +37,8 @@
 
 #include "child.h"
 #include "protocol/commands.h"
+#include "protocol/commandset.h"
+#include "protocol/frame.h"
 #include "support/portlinks.h"
 
 extern char **environ;
@@ -246,7 +248,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "alarm-sim-pace: %s did not come up\n", program.constData());
         return 1;
     }
-    const protocol::Bytes readId = protocol::withChecksum(protocol::readIdFrame(1));
+    const protocol::Bytes readId = protocol::withChecksum(
+        protocol::commandFrame(protocol::command(protocol::CommandId::ReadId), {1}));
     const QByteArray request(reinterpret_cast<const char *>(readId.data()),
                              static_cast<qsizetype>(readId.size()));
     std::printf("alarm-sim-pace: %d read-ID exchanges of a %lld-byte request at each rate\n", count,

@@ -67,7 +67,7 @@ protected:
 std::unique_ptr<QWidget> plainWindow(StartupKind kind, const char *face)
 {
     auto shown = std::make_unique<QWidget>();
-    shown->resize(10200 / ui::kTwipsPerPixel, 7845 / ui::kTwipsPerPixel);
+    shown->resize(ui::windowSize());
     shown->setWindowTitle(QStringLiteral("bare"));
     if (kind == StartupKind::Label) {
         auto *label = new QLabel(QStringLiteral("数据接收 0110001A0001000FD8"), shown.get());

@@ -167,10 +167,11 @@ int runWindowChild(int argc, char **argv)
             return;
         }
         ready.stop();
-        c.SG_Cmd[0]->installEventFilter(&stamp);
+        QPushButton *off = c.commandButton(protocol::CommandId::Off);
+        off->installEventFilter(&stamp);
         window.activateWindow();
-        c.SG_Cmd[0]->setFocus(Qt::OtherFocusReason);
-        const QPoint at = c.SG_Cmd[0]->mapToGlobal(c.SG_Cmd[0]->rect().center());
+        off->setFocus(Qt::OtherFocusReason);
+        const QPoint at = off->mapToGlobal(off->rect().center());
         if (!window.screen()->geometry().contains(at)) {
             std::fprintf(stderr,
                          "SG_Cmd(0) is off the screen at %d,%d: give the X server a "

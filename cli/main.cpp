@@ -12,13 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "cli/options.h"
+#include "cli/plan.h"
 #include "cli/report.h"
 #include "cli/runner.h"
-#include "cli/script.h"
 #include "commandline/commandline.h"
+#include "commandline/descriptors.h"
 
 namespace {
 // One of the standard streams, remembering the first write that failed.
@@ -52,20 +53,6 @@ private:
     int m_error;
 };
 
-// A standard descriptor that was closed gets /dev/null, so that no port
-// opened later takes its number and receives what is printed.
-bool reopenIfClosed(int fd)
-{
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-        return false;
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0 && null != fd) {
-        ::dup2(null, fd);
-        ::close(null);
-    }
-    return true;
-}
-
 // The script, from a file or from standard input ("-"), read into the plan.
 std::optional<cli::Message> readScriptFile(const QString &path, cli::Planner &planner)
 {
@@ -98,8 +85,7 @@ std::optional<cli::Message> prepare(const QStringList &arguments, cli::Options &
         if (auto error = readScriptFile(*options.script, planner))
             return error;
     } else if (planner.plan().framesFrom(0) == 0) {
-        return cli::Message{QStringLiteral("no command given (see --help)"),
-                            QStringLiteral("没有给出命令（见 --help）")};
+        return cli::noCommandMessage();
     }
     plan = std::move(planner.plan());
     return std::nullopt;
@@ -164,9 +150,9 @@ int run(const QStringList &arguments, Stream &out, Stream &err)
 
 int main(int argc, char *argv[])
 {
-    reopenIfClosed(STDIN_FILENO);
-    const bool outClosed = reopenIfClosed(STDOUT_FILENO);
-    const bool errClosed = reopenIfClosed(STDERR_FILENO);
+    commandline::reopenIfClosed(STDIN_FILENO);
+    const bool outClosed = commandline::reopenIfClosed(STDOUT_FILENO);
+    const bool errClosed = commandline::reopenIfClosed(STDERR_FILENO);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("alarm-cli"));
     QCoreApplication::setApplicationVersion(commandline::version());

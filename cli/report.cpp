@@ -6,9 +6,10 @@
 
 #include <QJsonDocument>
 
+#include "protocol/frame.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 namespace cli {
 namespace {
@@ -42,7 +43,7 @@ QString errorReason(int errorNumber)
 // already shows it.
 QString chineseReason(int errorNumber)
 {
-    const QString message = ui::texts::serialErrorMessage(errorNumber).trimmed();
+    const QString message = texts::serialErrorMessage(errorNumber).trimmed();
     const QString number = QString::number(errorNumber);
     return message.contains(number) ? message
                                     : message + QStringLiteral("（错误号:%1）").arg(number);
@@ -105,7 +106,7 @@ bool met(const Step &step, const Outcome &outcome)
     case Expect::Reply:
         return !outcome.received->empty();
     case Expect::Valid:
-        return !step.sent.empty() && isWholeFrame(*outcome.received, step.sent.front());
+        return !step.sent.empty() && protocol::isWholeFrame(*outcome.received, step.sent.front());
     case Expect::Echo:
     case Expect::None:
     case Expect::Bytes:

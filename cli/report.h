@@ -10,7 +10,8 @@
 #include <QString>
 #include <optional>
 
-#include "cli/script.h"
+#include "cli/messages.h"
+#include "cli/plan.h"
 
 namespace cli {
 

@@ -4,6 +4,8 @@
 
 #include "cli/runner.h"
 
+#include "cli/timing.h"
+#include "protocol/frame.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
@@ -14,9 +16,6 @@ namespace {
 constexpr int kDrainPollMs = 1;
 // How often the scan's progress is redrawn.
 constexpr int kProgressMs = 200;
-// The bytes of a read-address probe and of its answer.
-constexpr std::size_t kProbeBytes = 8;
-constexpr std::size_t kProbeReplyBytes = 9;
 
 QString hex(const protocol::Bytes &bytes)
 {
@@ -113,10 +112,10 @@ int Runner::gapMs() const
     return m_options.gapMs.value_or(defaultGapMs(m_rate));
 }
 
-int Runner::replyWindowMs() const
+int Runner::replyWindowMs(int rate) const
 {
     if (m_options.scan && !m_options.waitGiven)
-        return lineTimeMs(kProbeReplyBytes, m_rate) + gapMs();
+        return probeWindowMs(rate, m_options.gapMs);
     return m_options.waitMs;
 }
 
@@ -181,7 +180,7 @@ void Runner::checkDrained()
             endReply();
             return;
         }
-        m_replyWindow.start(replyWindowMs());
+        m_replyWindow.start(replyWindowMs(m_rate));
         if (!m_received.empty())
             m_gap.start(gapMs());
         return;
@@ -250,7 +249,7 @@ bool Runner::replyIsWhole() const
     case Expect::Valid:
         break;
     }
-    return isWholeFrame(m_received, m_step->sent.front());
+    return protocol::isWholeFrame(m_received, m_step->sent.front());
 }
 
 void Runner::endReply()
@@ -267,7 +266,8 @@ void Runner::endReply()
     }
     const Step &step = *m_step;
     if (!met(step, outcome)) {
-        const Failure failure{kExitMismatch, 0, mismatchMessage(step, outcome, replyWindowMs())};
+        const Failure failure{kExitMismatch, 0,
+                              mismatchMessage(step, outcome, replyWindowMs(m_rate))};
         if (printStep(step, outcome, failure) && say(failure.message))
             stop(kExitMismatch);
         return;
@@ -351,9 +351,7 @@ void Runner::showProgress(bool force)
     for (std::size_t r = m_scanRate; r < m_scanRates.size(); ++r) {
         const int rate = m_scanRates[r];
         const int probes = r == m_scanRate ? m_options.scanTo - m_scanAddress + 1 : perRate;
-        const int window = m_options.waitGiven
-            ? m_options.waitMs
-            : lineTimeMs(kProbeReplyBytes, rate) + m_options.gapMs.value_or(defaultGapMs(rate));
+        const int window = replyWindowMs(rate);
         leftMs += static_cast<qint64>(probes) * (window + lineTimeMs(kProbeBytes, rate) + 1);
     }
     m_progress(QStringLiteral("scan: %1 baud, address %2 of %3-%4, %5 s elapsed, about %6 s left")

@@ -15,8 +15,9 @@
 #include <functional>
 #include <optional>
 
+#include "cli/options.h"
+#include "cli/plan.h"
 #include "cli/report.h"
-#include "cli/script.h"
 #include "serial/serialcontrol.h"
 
 namespace cli {
@@ -52,7 +53,7 @@ private:
     void onPortLost(int errorNumber);
     bool changeRate(int rate);
     int gapMs() const;
-    int replyWindowMs() const;
+    int replyWindowMs(int rate) const;
     // The scan's probes, one after another.
     void nextProbe();
     void scanReplyEnded(const Outcome &outcome);

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "check.h"
-#include "protocol/commands.h"
+#include "protocol/commandset.h"
 
 namespace {
 
@@ -152,16 +152,25 @@ void checkFrame(const char *what, const Bytes &built, const Bytes &expected)
     checkLine(built);
 }
 
+// The command set's frame for a row, from the fields the window reads.
+Bytes built(protocol::CommandId id, const protocol::CommandInput &input)
+{
+    return protocol::commandFrame(protocol::command(id), input);
+}
+
 void checkFramesFor(std::uint8_t address)
 {
     for (int mode = 0; mode < protocol::kModeCount; ++mode)
-        checkFrame("set mode", protocol::setModeFrame(address, static_cast<protocol::Mode>(mode)),
+        checkFrame("set mode",
+                   protocol::commandFrame(protocol::modeCommand(static_cast<protocol::Mode>(mode)),
+                                          {address}),
                    layout(address, 0x10, 0x001A, 1, {static_cast<std::uint8_t>(mode)}));
-    checkFrame("read ID", protocol::readIdFrame(address), layout(address, 0x01, 0x3000, 15, {}));
-    checkFrame("read address", protocol::readAddressFrame(address),
+    checkFrame("read ID", built(protocol::CommandId::ReadId, {address}),
+               layout(address, 0x01, 0x3000, 15, {}));
+    checkFrame("read address", built(protocol::CommandId::ReadAddress, {address}),
                layout(address, 0x09, 0x0040, 1, {}));
     for (std::uint8_t code = 0; code < 8; ++code)
-        checkFrame("write baud", protocol::writeBaudFrame(address, code),
+        checkFrame("write baud", built(protocol::CommandId::WriteBaud, {address, code}),
                    layout(address, 0x08, 0x0041, 1, {code}));
 }
 
@@ -201,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const auto address = bytes[0]) {
         checkFramesFor(*address);
         if (const auto next = bytes[1])
-            checkFrame("write address", protocol::writeAddressFrame(*address, *next),
+            checkFrame("write address", built(protocol::CommandId::WriteAddress, {*address, *next}),
                        layout(*address, 0x08, 0x0040, 1, {*next}));
         protocol::IdDigits id{};
         Bytes ascii;
@@ -214,14 +223,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
         if (complete)
-            checkFrame("write ID", protocol::writeIdFrame(*address, id),
+            checkFrame("write ID", built(protocol::CommandId::WriteId, {*address, 0, id}),
                        layout(*address, 0x02, 0x3000, 15, ascii));
     }
 
     // Raw values, whatever the fields say.
     if (size >= 2) {
         checkFramesFor(data[0]);
-        checkFrame("write address", protocol::writeAddressFrame(data[0], data[1]),
+        checkFrame("write address", built(protocol::CommandId::WriteAddress, {data[0], data[1]}),
                    layout(data[0], 0x08, 0x0040, 1, {data[1]}));
     }
     // Any bytes at all get a right checksum.

@@ -11,7 +11,7 @@
 // Properties, against a CRC and a framing rule written here:
 //  - the three readings give the same events (runs of skipped bytes may be
 //    cut where a call ended: adjacent Skipped events are joined first);
-//  - every Frame is as long as addressedFrameLength says, which is what the
+//  - every Frame is as long as protocol::frameLength says, which is what the
 //    header documents, and its CRC-16/MODBUS is right; every BadChecksum is
 //    such a length and its CRC is wrong; every Maintenance event is
 //    A0 0A AA 0A, A0 0A BB 0A or A0 0A CC 0A;
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "check.h"
+#include "protocol/frame.h"
 #include "sim/framereader.h"
 
 namespace {
@@ -83,12 +84,12 @@ bool checksumRight(const Bytes &frame)
     return frame[n - 2] == (crc & 0xFF) && frame[n - 1] == (crc >> 8);
 }
 
-// What the header says about addressedFrameLength, where it says it: reads
+// What the header says about protocol::frameLength, where it says it: reads
 // (codes 01, 09) are header and checksum; writes (02, 08, 10) add count data
 // bytes, up to 64; other codes and longer counts are no frame.
 void checkFrameLength(const std::uint8_t *header)
 {
-    const std::size_t got = sim::addressedFrameLength(header);
+    const std::size_t got = protocol::frameLength(header);
     const std::uint8_t command = header[1];
     const unsigned count = header[4] * 256u + header[5];
     const Bytes shown(header, header + 6);
@@ -149,7 +150,7 @@ struct Reading {
         case Kind::BadChecksum:
             FUZZ_CHECK(e.bytes.size() >= 8, describe(e));
             checkFrameLength(e.bytes.data());
-            FUZZ_CHECK(e.bytes.size() == sim::addressedFrameLength(e.bytes.data()), describe(e));
+            FUZZ_CHECK(e.bytes.size() == protocol::frameLength(e.bytes.data()), describe(e));
             FUZZ_CHECK(checksumRight(e.bytes) == (e.kind == Kind::Frame), describe(e));
             break;
         case Kind::Skipped:
@@ -228,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkSame(once, chunked, "in pieces");
 
     // What the length rule says of every header in the stream.
-    for (std::size_t i = 0; i + sim::kHeaderBytes <= size; ++i)
+    for (std::size_t i = 0; i + protocol::kHeaderBytes <= size; ++i)
         checkFrameLength(data + i);
 
     const Bytes frame = validFrame(data, size);

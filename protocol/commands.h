@@ -2,12 +2,9 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The alarm's command set: frame bytes built from plain values.
-//
-// An addressed frame is: address, command code, parameter number (high byte
-// first), item count (high byte first), data. Its CRC-16/MODBUS follows on
-// the line, low byte first. The three maintenance commands are fixed four-byte
-// sequences with neither address nor checksum.
+// The alarm's vocabulary: function codes, parameter numbers, modes, ID digits
+// and baud codes, and the window's field conversions. The frame grammar is in
+// protocol/frame.h, the commands built from these in protocol/commandset.h.
 #pragma once
 
 #include <array>
@@ -53,24 +50,6 @@ using IdDigits = std::array<std::uint8_t, kIdDigitCount>;
 
 // Baud codes 0 to 7 and the rates they stand for.
 constexpr std::array<int, 8> kBaudRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-Bytes addressedFrame(std::uint8_t address, std::uint8_t command, std::uint16_t parameter,
-                     std::uint16_t count, const Bytes &data = {});
-
-Bytes setModeFrame(std::uint8_t address, Mode mode);
-Bytes readIdFrame(std::uint8_t address);
-Bytes writeIdFrame(std::uint8_t address, const IdDigits &digits);
-Bytes readAddressFrame(std::uint8_t address);
-Bytes writeAddressFrame(std::uint8_t address, std::uint8_t newAddress);
-Bytes writeBaudFrame(std::uint8_t address, std::uint8_t baudCode);
-
-// The frame followed by its checksum, low byte first: what goes on the line.
-Bytes withChecksum(Bytes frame);
-
-enum class Maintenance { ReadParameters, RestoreDefaults, Reset };
-// Send text of a maintenance command, e.g. "A00AAA0A".
-std::string maintenanceText(Maintenance command);
-Bytes maintenanceBytes(Maintenance command);
 
 // Field conversions as the window holds its values: decimal text to a signed
 // 16-bit value, then to a byte, with a range check at each step.

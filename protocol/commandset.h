@@ -4,23 +4,21 @@
 
 // The command set as one table: each of the alarm's commands with its word on
 // alarm-cli's command line, the caption of the window's button that sends it,
-// what the window asks before sending it, the value it takes and how its frame
-// is built. The window, alarm-cli and alarm-sim all read it; a new command is
-// a new row here.
+// the value it takes (which the window asks about before sending) and the
+// codes its frame is built from. The window, alarm-cli and alarm-sim all read
+// it; a new command is a new row here.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "protocol/commands.h"
+#include "protocol/frame.h"
 
 namespace protocol {
-
-// The addresses a unit can have; 0 and 255 are none.
-constexpr std::uint8_t kFirstAddress = 1;
-constexpr std::uint8_t kLastAddress = 254;
 
 enum class CommandId : std::uint8_t {
     Off,
@@ -39,10 +37,8 @@ enum class CommandId : std::uint8_t {
     WriteBaud,
 };
 
-// What the window asks before sending, and with which fields.
-enum class Question : std::uint8_t { None, Id, Address, Baud };
-
-// The value a command takes besides the address.
+// The value a command takes besides the address. The window asks before
+// sending a command that takes one, and the question names the value.
 enum class ArgumentKind : std::uint8_t {
     None,
     Address,  // a new address, kFirstAddress to kLastAddress
@@ -58,30 +54,44 @@ struct CommandInput {
 
 struct CommandSpec {
     CommandId id;
-    // alarm-cli's words: one word, or "mode" and the mode's word.
+    // alarm-cli's word; for a mode command, the mode's word after kModeWord.
     const char *word;
     const char *caption; // the window's button, UTF-8
     const char *title;   // in English, as the simulator's log names it
     const char *summary; // alarm-cli's help line
-    Question asks;
     ArgumentKind argument;
     int low, high; // the argument's range (each digit's for an ID)
     // An addressed frame starts with the address and is followed on the
     // line by its checksum; the maintenance commands are neither.
     bool addressed;
-    Mode mode; // the mode commands only
-    Bytes (*frame)(const CommandSpec &spec, const CommandInput &input);
+    // The function code of an addressed frame, or a maintenance command's opcode.
+    std::uint8_t function;
+    std::uint16_t parameter; // an addressed frame's parameter number and item count
+    std::uint16_t count;
+    std::optional<Mode> mode; // the mode a mode command sets, its one data byte
 };
+
+// The word on alarm-cli's command line that takes a mode's word.
+inline constexpr std::string_view kModeWord = "mode";
 
 // Every command, in the order alarm-cli's help lists them.
 const std::vector<CommandSpec> &commandSet();
 const CommandSpec &command(CommandId id);
-// The command whose word is this ("read-id", "mode off"); none if no command has it.
-const CommandSpec *findCommand(std::string_view word);
+// The mode command whose mode's word is this ("off", "flash-sound1").
+const CommandSpec *findModeCommand(std::string_view modeWord);
 // The command that sets this mode.
 const CommandSpec &modeCommand(Mode mode);
-// Whether a command's word is "mode" followed by its mode's word.
-bool isModeCommand(const CommandSpec &spec);
+inline bool isModeCommand(const CommandSpec &spec)
+{
+    return spec.mode.has_value();
+}
+// A command's words as written: "read-id", "mode off".
+std::string commandWords(const CommandSpec &spec);
+
+// The command a whole addressed frame (checksum included) or a maintenance
+// sequence is, read from its codes (and a mode command's data byte); none if
+// no row has them.
+const CommandSpec *commandOfFrame(const Bytes &frame);
 
 // The frame's bytes without checksum, and what goes on the line.
 Bytes commandFrame(const CommandSpec &spec, const CommandInput &input);

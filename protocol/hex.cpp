@@ -16,12 +16,6 @@ std::string hexDigits(std::int32_t n)
     return text;
 }
 
-std::string hexPair(std::int32_t n)
-{
-    const std::string joined = "00" + hexDigits(n);
-    return joined.substr(joined.size() - 2);
-}
-
 void appendHexBytes(std::string &out, const std::uint8_t *bytes, std::size_t count)
 {
     const std::size_t start = out.size();

@@ -46,10 +46,6 @@ inline char *writeHexBytes(const std::uint8_t *bytes, std::size_t count, char *o
 // Uppercase hex digits of a positive value, no leading zeros; "" for zero and negatives.
 std::string hexDigits(std::int32_t n);
 
-// The last two characters of "00" + hexDigits(n): a byte's two-digit form,
-// "00" for zero and negatives, n mod 256 for larger values.
-std::string hexPair(std::int32_t n);
-
 // Appends two uppercase digits per byte to out.
 void appendHexBytes(std::string &out, const std::uint8_t *bytes, std::size_t count);
 std::string hexBytes(const std::uint8_t *bytes, std::size_t count);

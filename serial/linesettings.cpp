@@ -55,12 +55,6 @@ QString LineSettings::text() const
         .arg(nameOf(parity, kParities), nameOf(dataBits, kDataBits), nameOf(stopBits, kStopBits));
 }
 
-bool LineSettings::operator==(const LineSettings &other) const
-{
-    return baudRate == other.baudRate && parity == other.parity && dataBits == other.dataBits
-        && stopBits == other.stopBits && flowControl == other.flowControl;
-}
-
 std::optional<LineSettings> LineSettings::parse(const QString &text)
 {
     const QStringList fields = text.split(QLatin1Char(','));

@@ -24,8 +24,6 @@ struct LineSettings {
     // Accepts any positive baud rate, parity n/e/o/m/s (either case), data
     // bits 5 to 8 and stop bits 1, 1.5 or 2. No blanks.
     static std::optional<LineSettings> parse(const QString &text);
-
-    bool operator==(const LineSettings &other) const;
 };
 
 } // namespace serial

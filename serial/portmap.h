@@ -33,10 +33,12 @@
 
 #include <QString>
 
+#include "protocol/frame.h"
+
 namespace serial {
 
-constexpr int kFirstPort = 1;
-constexpr int kLastPort = 128;
+using protocol::kFirstPort;
+using protocol::kLastPort;
 
 // What a port number maps to, and how.
 struct PortTarget {
@@ -73,8 +75,6 @@ public:
 
     // The device that port n opens and where that came from.
     PortTarget resolve(int port) const;
-    // The device that port n opens, or an empty text when it maps to none.
-    QString devicePath(int port) const { return resolve(port).device; }
 
     QString linkDirectory() const { return m_linkDirectory; }
     // Whether links are read: the directory exists and only its owner, the

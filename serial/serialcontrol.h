@@ -43,10 +43,6 @@ public:
     // are reported by unsentDropped() first, never dropped in silence.
     void closePort();
     bool portOpen() const { return m_port.isOpen(); }
-    // The port number the last open asked for.
-    int portNumber() const { return m_portNumber; }
-    // What the port is set to (or was, when last open).
-    LineSettings lineSettings() const;
     // Applies another line rate to the open port. False when it refuses it.
     bool setBaudRate(qint32 rate);
 
@@ -67,17 +63,9 @@ public:
     QByteArray input() { return m_port.readAll(); }
     qint64 inBufferCount() const { return m_port.bytesAvailable(); }
 
-    // ---- For tests and tools only (alarm-cli, the benchmark) ------------
-    // (and the signal outputQueued, the last below)
-
-    // Another mapping of port numbers to devices.
+    // Another mapping of port numbers to devices, for a caller that names
+    // the device itself (alarm-cli's --device); PortMap's otherwise.
     void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
-    // The path open() hands to QSerialPort instead of the node it probed,
-    // as if the node had been swapped between the check and the open.
-    void setNodeSwap(std::function<QString(const QString &probed)> swap)
-    {
-        m_nodeSwap = std::move(swap);
-    }
     // For a caller with a flow of its own (alarm-cli), never the window's
     // thread waiting: the bytes not yet gone from this program and the
     // system's transmit queue to the line. Zero means drained (what
@@ -88,6 +76,20 @@ public:
     // Throws away what is waiting to be read (what an earlier client left
     // unread) and returns how many bytes that was.
     qint64 discardInput();
+
+    // ---- For tests and tools only (the benchmark) ----------------------
+    // (and the signal outputQueued, the last below)
+
+    // The port number the last open asked for, and what the port is set to
+    // (or was, when last open): what a pseudo-terminal cannot show.
+    int portNumber() const { return m_portNumber; }
+    LineSettings lineSettings() const;
+    // The path open() hands to QSerialPort instead of the node it probed,
+    // as if the node had been swapped between the check and the open.
+    void setNodeSwap(std::function<QString(const QString &probed)> swap)
+    {
+        m_nodeSwap = std::move(swap);
+    }
 
 signals:
     // Something happened on the open port.

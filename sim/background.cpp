@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "background.h"
+#include "sim/background.h"
 
 #include "portlink.h"
 #include "serial/portmap.h"

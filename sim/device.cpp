@@ -2,9 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "device.h"
+#include "sim/device.h"
 
-#include "protocol/crc16.h"
 #include "protocol/hex.h"
 
 namespace sim {
@@ -33,6 +32,11 @@ Outcome ignored(const Bytes &frame, const std::string &why)
 {
     return {{}, "忽略 " + hexBytes(frame) + "：" + why};
 }
+
+Outcome unsupported(const Bytes &frame)
+{
+    return ignored(frame, "不支持的命令 / unsupported command");
+}
 } // namespace
 
 std::string logName(CommandId id)
@@ -48,8 +52,8 @@ std::string modeName(Mode mode)
 
 Bytes parameterReport(const DeviceState &state)
 {
-    Bytes report{0xA0,          0x0A,           0xAA,
-                 state.address, state.baudCode, static_cast<std::uint8_t>(state.mode)};
+    Bytes report{kMaintenanceLead[0], kMaintenanceLead[1], opcode::kReadParameters,
+                 state.address,       state.baudCode,      static_cast<std::uint8_t>(state.mode)};
     for (std::uint8_t d : state.id)
         report.push_back(static_cast<std::uint8_t>('0' + d));
     return withChecksum(report);
@@ -58,8 +62,10 @@ Bytes parameterReport(const DeviceState &state)
 Outcome Device::handle(const Event &event)
 {
     switch (event.kind) {
-    case Event::Kind::Maintenance:
-        return handleMaintenance(event.bytes);
+    case Event::Kind::Maintenance: {
+        const CommandSpec *spec = commandOfFrame(event.bytes);
+        return spec ? answer(*spec, event.bytes) : unsupported(event.bytes);
+    }
     case Event::Kind::Frame:
         return handleFrame(event.bytes);
     case Event::Kind::BadChecksum:
@@ -72,58 +78,38 @@ Outcome Device::handle(const Event &event)
     return {};
 }
 
-Outcome Device::handleMaintenance(const Bytes &frame)
-{
-    const std::string rx = "收 " + hexBytes(frame) + "：";
-    switch (frame[2]) {
-    case 0xAA:
-        return {parameterReport(m_state),
-                rx + logName(CommandId::ReadParameters) + ": 地址 address "
-                    + std::to_string(m_state.address) + ", 波特率 baud "
-                    + baudText(m_state.baudCode) + ", 模式 mode " + modeName(m_state.mode) + ", ID "
-                    + idText(m_state.id)};
-    case 0xBB: {
-        // Defaults for address, rate and mode; the ID is the unit's own and stays.
-        const IdDigits id = m_state.id;
-        m_state = DeviceState{};
-        m_state.id = id;
-        return {frame,
-                rx + logName(CommandId::RestoreDefaults) + ": 地址 address 1, 波特率 baud 9600"};
-    }
-    default:
-        m_state.mode = Mode::Off;
-        return {frame, rx + logName(CommandId::Reset) + ": 模式 mode " + modeName(m_state.mode)};
-    }
-}
-
 Outcome Device::handleFrame(const Bytes &frame)
 {
     const std::uint8_t address = frame[0];
-    const std::uint8_t command = frame[1];
-    const std::uint16_t parameter = word(frame, 2);
-    const std::uint16_t count = word(frame, 4);
-    const std::string rx = "收 " + hexBytes(frame) + "：";
-
     if (address != m_state.address)
         return ignored(frame,
                        "地址 " + std::to_string(address) + " 不是本机 / for address "
                            + std::to_string(address) + ", not this device ("
                            + std::to_string(m_state.address) + ")");
-    const std::uint8_t *data = frame.data() + kHeaderBytes;
+    const CommandSpec *spec = commandOfFrame(frame);
+    return spec ? answer(*spec, frame) : unknown(frame);
+}
 
-    if (command == code::kSetMode && parameter == param::kMode && count == 1) {
-        if (data[0] >= kModeCount)
-            return ignored(frame, "未知模式 / unknown mode " + std::to_string(data[0]));
-        m_state.mode = static_cast<Mode>(data[0]);
+Outcome Device::answer(const CommandSpec &spec, const Bytes &frame)
+{
+    const std::string rx = "收 " + hexBytes(frame) + "：";
+    const std::uint8_t *data = frame.data() + kHeaderBytes;
+    switch (spec.id) {
+    case CommandId::Off:
+    case CommandId::FlashSound1:
+    case CommandId::Flash:
+    case CommandId::Sound1:
+    case CommandId::FlashSound2:
+    case CommandId::Sound2:
+        m_state.mode = spec.mode.value_or(Mode::Off);
         return {frame, rx + "模式 / mode: " + modeName(m_state.mode)};
-    }
-    if (command == code::kReadId && parameter == param::kDeviceId && count == kIdDigitCount) {
-        Bytes reply = addressedFrame(address, command, parameter, count);
+    case CommandId::ReadId: {
+        Bytes reply = addressedFrame(frame[0], spec.function, spec.parameter, spec.count);
         for (std::uint8_t d : m_state.id)
             reply.push_back(static_cast<std::uint8_t>('0' + d));
-        return {withChecksum(reply), rx + logName(CommandId::ReadId) + ": " + idText(m_state.id)};
+        return {withChecksum(reply), rx + logName(spec.id) + ": " + idText(m_state.id)};
     }
-    if (command == code::kWriteId && parameter == param::kDeviceId && count == kIdDigitCount) {
+    case CommandId::WriteId: {
         IdDigits id{};
         for (std::size_t i = 0; i < id.size(); ++i) {
             if (data[i] < '0' || data[i] > '9')
@@ -131,35 +117,68 @@ Outcome Device::handleFrame(const Bytes &frame)
             id[i] = static_cast<std::uint8_t>(data[i] - '0');
         }
         m_state.id = id;
-        return {frame, rx + logName(CommandId::WriteId) + ": " + idText(id)};
+        return {frame, rx + logName(spec.id) + ": " + idText(id)};
     }
-    if (command == code::kReadParameter && count == 1
-        && (parameter == param::kAddress || parameter == param::kBaudCode)) {
-        const bool isAddress = parameter == param::kAddress;
-        const std::uint8_t value = isAddress ? m_state.address : m_state.baudCode;
-        return {withChecksum(addressedFrame(address, command, parameter, count, {value})),
-                rx
-                    + (isAddress ? logName(CommandId::ReadAddress) + ": " + std::to_string(value)
-                                 : "读取波特率 / read baud code: " + std::to_string(value) + " ("
-                               + baudText(value) + ")")};
-    }
-    if (command == code::kWriteParameter && parameter == param::kAddress && count == 1) {
-        if (data[0] < kFirstAddress || data[0] > kLastAddress)
+    case CommandId::ReadAddress:
+        return {withChecksum(addressedFrame(frame[0], spec.function, spec.parameter, spec.count,
+                                            {m_state.address})),
+                rx + logName(spec.id) + ": " + std::to_string(m_state.address)};
+    case CommandId::WriteAddress: {
+        if (data[0] < spec.low || data[0] > spec.high)
             return ignored(frame, "地址超出范围 / address out of range " + std::to_string(data[0]));
+        const std::uint8_t old = m_state.address;
         m_state.address = data[0];
         return {frame,
-                rx + logName(CommandId::WriteAddress) + ": " + std::to_string(address) + " → "
+                rx + logName(spec.id) + ": " + std::to_string(old) + " → "
                     + std::to_string(m_state.address)};
     }
-    if (command == code::kWriteParameter && parameter == param::kBaudCode && count == 1) {
-        if (data[0] >= kBaudRates.size())
+    case CommandId::WriteBaud:
+        if (data[0] > spec.high)
             return ignored(frame, "未知波特率代码 / unknown baud code " + std::to_string(data[0]));
         m_state.baudCode = data[0];
         return {frame,
-                rx + logName(CommandId::WriteBaud) + ": " + std::to_string(data[0]) + " ("
-                    + baudText(data[0]) + ")"};
+                rx + logName(spec.id) + ": " + std::to_string(data[0]) + " (" + baudText(data[0])
+                    + ")"};
+    case CommandId::ReadParameters:
+        return {parameterReport(m_state),
+                rx + logName(spec.id) + ": 地址 address " + std::to_string(m_state.address)
+                    + ", 波特率 baud " + baudText(m_state.baudCode) + ", 模式 mode "
+                    + modeName(m_state.mode) + ", ID " + idText(m_state.id)};
+    case CommandId::RestoreDefaults: {
+        // Defaults for address, rate and mode; the ID is the unit's own and stays.
+        const IdDigits id = m_state.id;
+        m_state = DeviceState{};
+        m_state.id = id;
+        return {frame, rx + logName(spec.id) + ": 地址 address 1, 波特率 baud 9600"};
     }
-    return ignored(frame, "不支持的命令 / unsupported command");
+    case CommandId::Reset:
+        m_state.mode = Mode::Off;
+        return {frame, rx + logName(spec.id) + ": 模式 mode " + modeName(m_state.mode)};
+    }
+    return unsupported(frame);
+}
+
+Outcome Device::unknown(const Bytes &frame)
+{
+    if (frame.size() < kHeaderBytes + kChecksumBytes)
+        return unsupported(frame);
+    const std::uint8_t function = frame[1];
+    const std::uint16_t parameter = word(frame, 2);
+    const std::uint16_t count = word(frame, 4);
+    const CommandSpec &setMode = modeCommand(Mode::Off);
+    if (function == setMode.function && parameter == setMode.parameter && count == setMode.count
+        && frame.size() > kHeaderBytes + kChecksumBytes)
+        return ignored(frame, "未知模式 / unknown mode " + std::to_string(frame[kHeaderBytes]));
+    // The simulator also answers a read of its baud code, which no button sends.
+    const CommandSpec &readAddress = command(CommandId::ReadAddress);
+    if (function == readAddress.function && parameter == param::kBaudCode
+        && count == readAddress.count) {
+        const std::uint8_t value = m_state.baudCode;
+        return {withChecksum(addressedFrame(frame[0], function, parameter, count, {value})),
+                "收 " + hexBytes(frame) + "：读取波特率 / read baud code: " + std::to_string(value)
+                    + " (" + baudText(value) + ")"};
+    }
+    return unsupported(frame);
 }
 
 } // namespace sim

@@ -10,8 +10,8 @@
 // CRC-16/MODBUS, low byte first. The project README tabulates the replies.
 #pragma once
 
-#include "framereader.h"
 #include "protocol/commandset.h"
+#include "sim/framereader.h"
 
 #include <string>
 
@@ -41,8 +41,11 @@ public:
     const DeviceState &state() const { return m_state; }
 
 private:
-    Outcome handleMaintenance(const Bytes &frame);
     Outcome handleFrame(const Bytes &frame);
+    // A frame the command set names, for this device if addressed.
+    Outcome answer(const protocol::CommandSpec &spec, const Bytes &frame);
+    // An addressed frame for this device that no command names.
+    Outcome unknown(const Bytes &frame);
 
     DeviceState m_state;
 };

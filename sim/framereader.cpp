@@ -2,23 +2,16 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "framereader.h"
+#include "sim/framereader.h"
 
-#include "protocol/commands.h"
-#include "protocol/crc16.h"
+#include "protocol/frame.h"
 
 #include <algorithm>
 
 namespace sim {
 namespace {
-constexpr std::uint8_t kMaintenanceLead[] = {0xA0, 0x0A};
-constexpr std::uint8_t kMaintenanceTail = 0x0A;
-constexpr std::size_t kMaintenanceBytes = 4;
-
-bool isMaintenanceOp(std::uint8_t op)
-{
-    return op == 0xAA || op == 0xBB || op == 0xCC;
-}
+using protocol::kHeaderBytes;
+using protocol::kMaintenanceBytes;
 
 // Whether the bytes from p (size of them available) can still be the start of
 // a maintenance sequence, and whether they are one whole.
@@ -28,40 +21,15 @@ Match matchMaintenance(const std::uint8_t *p, std::size_t size)
 {
     const std::size_t n = std::min(size, kMaintenanceBytes);
     for (std::size_t i = 0; i < n; ++i) {
-        const bool ok = i < 2 ? p[i] == kMaintenanceLead[i]
-            : i == 2          ? isMaintenanceOp(p[i])
-                              : p[i] == kMaintenanceTail;
+        const bool ok = i < 2 ? p[i] == protocol::kMaintenanceLead[i]
+            : i == 2          ? protocol::isMaintenanceOpcode(p[i])
+                              : p[i] == protocol::kMaintenanceTail;
         if (!ok)
             return Match::No;
     }
     return n == kMaintenanceBytes ? Match::Whole : Match::Partial;
 }
-
-bool carriesData(std::uint8_t command)
-{
-    return command == protocol::code::kWriteId || command == protocol::code::kWriteParameter
-        || command == protocol::code::kSetMode;
-}
-
-bool isKnownCommand(std::uint8_t command)
-{
-    return carriesData(command) || command == protocol::code::kReadId
-        || command == protocol::code::kReadParameter;
-}
 } // namespace
-
-std::size_t addressedFrameLength(const std::uint8_t *header)
-{
-    const std::uint8_t command = header[1];
-    if (!isKnownCommand(command))
-        return 0;
-    const std::uint16_t count = static_cast<std::uint16_t>(header[4] << 8 | header[5]);
-    if (!carriesData(command))
-        return kHeaderBytes + kChecksumBytes;
-    if (count == 0 || count > kMaxDataBytes)
-        return 0;
-    return kHeaderBytes + count + kChecksumBytes;
-}
 
 std::vector<Event> FrameReader::feed(const std::uint8_t *data, std::size_t size)
 {
@@ -123,13 +91,13 @@ void FrameReader::scan(std::vector<Event> &events)
         if (maintenance == Match::Partial)
             return;
 
-        if (available >= 2 && !isKnownCommand(p[1])) {
+        if (available >= 2 && !protocol::isKnownFunction(p[1])) {
             skip(1, events);
             continue;
         }
         if (available < kHeaderBytes)
             return;
-        const std::size_t length = addressedFrameLength(p);
+        const std::size_t length = protocol::frameLength(p);
         if (length == 0) {
             skip(1, events);
             continue;
@@ -137,10 +105,7 @@ void FrameReader::scan(std::vector<Event> &events)
         if (available < length)
             return;
 
-        const std::uint16_t crc = protocol::crc16Modbus(p, length - kChecksumBytes);
-        const bool good = p[length - 2] == protocol::crcLowByte(crc)
-            && p[length - 1] == protocol::crcHighByte(crc);
-        if (good) {
+        if (protocol::checksumMatches(p, length)) {
             events.push_back({Event::Kind::Frame, Bytes(p, p + length)});
             m_start += length;
             m_inGarbage = false;

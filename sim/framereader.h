@@ -5,21 +5,22 @@
 // Cuts the byte stream a virtual alarm receives into frames.
 //
 // Bytes arrive in arbitrary pieces: a frame may be split across reads, or
-// several may come in one. A frame is either one of the three four-byte
-// maintenance sequences, or an addressed frame: address, command, parameter
-// (2 bytes), item count (2 bytes), data, CRC-16/MODBUS low byte first. Its
-// length follows from the command: reads carry no data, writes carry as many
-// data bytes as the count says. Bytes that start nothing the device knows are
-// skipped one at a time, so the reader finds the next frame after garbage.
+// several may come in one. A frame is either a four-byte maintenance
+// sequence or an addressed frame, as the frame grammar (protocol/frame.h)
+// has them, its length following from its header. Bytes that start nothing
+// the grammar knows are skipped one at a time, so the reader finds the next
+// frame after garbage.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "protocol/commands.h"
+
 namespace sim {
 
-using Bytes = std::vector<std::uint8_t>;
+using protocol::Bytes;
 
 struct Event {
     enum class Kind {
@@ -35,15 +36,6 @@ struct Event {
     Kind kind;
     Bytes bytes;
 };
-
-// Most data bytes a write may carry; a longer count is not a frame.
-constexpr std::uint16_t kMaxDataBytes = 64;
-constexpr std::size_t kHeaderBytes = 6;
-constexpr std::size_t kChecksumBytes = 2;
-
-// Whole length, checksum included, of the addressed frame whose header is
-// these six bytes; 0 if they are not the header of a frame the device knows.
-std::size_t addressedFrameLength(const std::uint8_t *header);
 
 class FrameReader
 {

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "logwriter.h"
+#include "sim/logwriter.h"
 
 #include <cerrno>
 #include <chrono>

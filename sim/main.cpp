@@ -5,15 +5,16 @@
 // alarm-sim: a virtual alarm on a pseudo-terminal, published as COMn for the
 // tool to open. Logs one decoded line per frame on standard output (or to
 // --log FILE), from a thread of its own: the log never holds up the line.
-#include "background.h"
 #include "commandline/commandline.h"
-#include "logwriter.h"
-#include "portlink.h"
+#include "commandline/descriptors.h"
 #include "protocol/commands.h"
 #include "protocol/commandset.h"
-#include "pseudoterminal.h"
 #include "serial/portmap.h"
-#include "simulator.h"
+#include "sim/background.h"
+#include "sim/logwriter.h"
+#include "sim/portlink.h"
+#include "sim/pseudoterminal.h"
+#include "sim/simulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,21 +69,6 @@ void say(const std::string &line)
         g_log->post(line);
 }
 
-// A descriptor 0, 1 or 2 that is closed would be the next one opened, and
-// the log would go to the line: each closed one is /dev/null instead.
-void fillStandardDescriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0 && null != fd) {
-                ::dup2(null, fd);
-                ::close(null);
-            }
-        }
-    }
-}
-
 bool asksFor(int argc, char *argv[], const char *option)
 {
     for (int i = 1; i < argc; ++i) {
@@ -123,7 +109,10 @@ void addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "A virtual alarm on a pseudo-terminal, published as COMn for alarm-tester."));
     parser.addOptions({
-        {QStringLiteral("com"), QStringLiteral("Port number to publish (1 to 128, default 1)."),
+        {QStringLiteral("com"),
+         QStringLiteral("Port number to publish (%1 to %2, default 1).")
+             .arg(protocol::kFirstPort)
+             .arg(protocol::kLastPort),
          QStringLiteral("N")},
         {QStringLiteral("force"),
          QStringLiteral("Replace a link to a live device already at COMn.")},
@@ -191,7 +180,8 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
     Setup setup;
     int address = setup.state.address;
     int seed = 0;
-    if (!intOption(parser, QStringLiteral("com"), 1, 128, setup.port)
+    if (!intOption(parser, QStringLiteral("com"), protocol::kFirstPort, protocol::kLastPort,
+                   setup.port)
         || !intOption(parser, QStringLiteral("address"), protocol::kFirstAddress,
                       protocol::kLastAddress, address)
         || !intOption(parser, QStringLiteral("garbage"), 0, 4096, setup.options.garbage)
@@ -349,7 +339,10 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
 
 int main(int argc, char *argv[])
 {
-    fillStandardDescriptors();
+    // A descriptor 0, 1 or 2 that is closed would be the next one opened, and
+    // the log would go to the line: each closed one is /dev/null instead.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        commandline::reopenIfClosed(fd);
     // A log reader that goes away ends the log, not the simulator.
     std::signal(SIGPIPE, SIG_IGN);
     int readyFd = -1;

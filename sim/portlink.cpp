@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "portlink.h"
+#include "sim/portlink.h"
 
 #include "serial/portmap.h"
 
@@ -274,7 +274,10 @@ PortLink::Result PortLink::publish(int port, const QString &target, bool force, 
         return r;
     };
     if (port < serial::kFirstPort || port > serial::kLastPort) {
-        text = QStringLiteral("no port COM%1 (1 to 128)").arg(port);
+        text = QStringLiteral("no port COM%1 (%2 to %3)")
+                   .arg(port)
+                   .arg(serial::kFirstPort)
+                   .arg(serial::kLastPort);
         return result(Result::Failed);
     }
     if (m_dir < 0) {

@@ -2,11 +2,11 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "simulator.h"
+#include "sim/simulator.h"
 
 #include "protocol/commands.h"
 #include "protocol/hex.h"
-#include "pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 
 #include <QSocketNotifier>
 #include <algorithm>
@@ -365,7 +365,7 @@ void Simulator::writePaced()
     const auto byte = byteTime(lineBaudRate(m_master));
     Clock::time_point now = Clock::now();
     if (m_runStarts) {
-        m_nextByteAt = std::min(m_nextByteAt, now);
+        m_nextByteAt = now; // its moment has come, this late
         m_runStarts = false;
     }
     m_nextByteAt = std::max(m_nextByteAt, now - byte);

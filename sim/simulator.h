@@ -18,8 +18,8 @@
 // the first one byte time after the request is all there.
 #pragma once
 
-#include "device.h"
-#include "framereader.h"
+#include "sim/device.h"
+#include "sim/framereader.h"
 
 #include <QObject>
 #include <QTimer>

@@ -15,10 +15,8 @@ namespace ui {
 struct ControlRow;
 enum class FontStyle;
 
-// The design's face is 宋体 (GB2312). Where no font of that name is
-// installed it is mapped to a Song-style face that is.
-inline const QString kSongFamily = QStringLiteral("宋体");
-// Default is the window's own font, 宋体 9 pt.
+// The design's face is 宋体 (GB2312), kSongFamily. Default is the window's
+// own font, 宋体 9 pt.
 QFont songFont(FontStyle style);
 
 // Once per process, before any widget is built: the font mapping, the

@@ -5,6 +5,8 @@
 #include "ui/controltable.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace ui {
 namespace {
@@ -74,7 +76,9 @@ std::vector<ControlRow> buildTable()
                               {"4800", 1800, 735, 64},  {"9600", 2640, 735, 65},
                               {"19200", 3360, 855, 66}, {"38400", 4200, 855, 74},
                               {"57600", 5040, 855, 75}, {"115200", 5880, 855, 76}};
-    for (int k = 0; k < 8; ++k) {
+    // One option a baud code.
+    static_assert(std::size(options) == protocol::kBaudRates.size());
+    for (int k = 0; k < static_cast<int>(std::size(options)); ++k) {
         const Option &o = options[k];
         R option{indexedName("Txt_Opt", k),
                  K::OptionButton,
@@ -89,16 +93,16 @@ std::vector<ControlRow> buildTable()
     }
 
     t.push_back({"Frame2", K::Frame, commands, "设备ID", 120, 1440, 9735, 1095, 30});
-    const int idColumns[15] = {240,  870,  1485, 2115, 2745, 3360, 3990, 4620,
-                               5235, 5865, 6495, 7110, 7740, 8370, 9000};
-    for (int k = 1; k <= 15; ++k) {
-        t.push_back(R{indexedName("Txt_ID", k), K::TextBox, "Frame2", "1", idColumns[k - 1], 240,
-                      550, 375, 29 + 2 * k}
+    const std::array<int, protocol::kIdDigitCount> idColumns = {
+        240, 870, 1485, 2115, 2745, 3360, 3990, 4620, 5235, 5865, 6495, 7110, 7740, 8370, 9000};
+    for (int k = 1; k <= protocol::kIdDigitCount; ++k) {
+        t.push_back(R{indexedName("Txt_ID", k), K::TextBox, "Frame2", "1",
+                      idColumns[static_cast<std::size_t>(k - 1)], 240, 550, 375, 29 + 2 * k}
                         .withFont(F::Song12Bold)
                         .centred()
                         .spoken(digitName(k)));
-        t.push_back(R{indexedName("VS_ID", k), K::VScrollBar, "Frame2", "", idColumns[k - 1], 600,
-                      550, 375, 30 + 2 * k}
+        t.push_back(R{indexedName("VS_ID", k), K::VScrollBar, "Frame2", "",
+                      idColumns[static_cast<std::size_t>(k - 1)], 600, 550, 375, 30 + 2 * k}
                         .range(0, 9, 1)
                         .spoken(digitName(k) + QStringLiteral(" 微调"), spinnerHelp));
     }

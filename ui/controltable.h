@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -36,6 +37,14 @@ enum class FontStyle {
 };
 
 constexpr int kTwipsPerPixel = 15;
+
+// The window's inside as designed, twips; it opens at this size.
+constexpr int kWindowWidth = 10200;
+constexpr int kWindowHeight = 7845;
+inline QSize windowSize()
+{
+    return {kWindowWidth / kTwipsPerPixel, kWindowHeight / kTwipsPerPixel};
+}
 
 // Everything the window needs to know about one control. The first fields
 // are given for every row; the rest have the common value and are changed by

@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -31,7 +30,7 @@
 #include "ui/prompter.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/songface.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
 
@@ -58,6 +57,12 @@ std::optional<std::uint8_t> byteFromField(const QString &text)
     return protocol::byteFromDecimalText(text.toStdString());
 }
 
+// An address box shows its spinner's value in three digits, "007".
+void showAddress(TextBox *box, const QScrollBar *spinner)
+{
+    box->setText((QStringLiteral("0000") + QString::number(spinner->value())).right(3));
+}
+
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
@@ -66,18 +71,27 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget *parent)
       m_endProgram([] { QCoreApplication::exit(0); })
 {
     setObjectName(QStringLiteral("main"));
-    installWindowAccessibility();
+    installWindowAccessibility(staticMetaObject);
     setWindowTitle(texts::kWindowTitle);
     // The application's font is the window's where the look is installed.
     if (const QFont own = songFont(FontStyle::Default); font() != own)
         setFont(own);
-    resize(10200 / kTwipsPerPixel, 7845 / kTwipsPerPixel);
+    resize(windowSize());
     buildClosedStateControls();
     connectHandlers();
     load();
 }
 
 MainWindow::~MainWindow() = default;
+
+CommandButton *Controls::commandButton(protocol::CommandId id) const
+{
+    for (const auto &[sends, button] : commandButtons) {
+        if (sends == id)
+            return button;
+    }
+    return nullptr;
+}
 
 Controls &MainWindow::controls()
 {
@@ -102,14 +116,14 @@ void MainWindow::connectHandlers()
 void MainWindow::connectCommandHandlers()
 {
     Controls &c = m_controls;
-    for (const ControlRow &row : controlTable()) {
-        if (!row.command)
+    for (const protocol::CommandSpec &spec : protocol::commandSet()) {
+        CommandButton *button = c.commandButton(spec.id);
+        if (!button)
             continue;
-        auto *button = findChild<CommandButton *>(row.name);
-        const protocol::CommandId id = *row.command;
+        const protocol::CommandId id = spec.id;
         // A command that asks first shows its box over a button drawn
         // released, as a click always has.
-        if (protocol::command(id).asks != protocol::Question::None)
+        if (spec.argument != protocol::ArgumentKind::None)
             connect(button, &QPushButton::clicked, this, [this, id] { Cmd_Click(id); });
         else
             connect(button, &CommandButton::activated, this, [this, id] { Cmd_Click(id); });
@@ -186,11 +200,6 @@ void MainWindow::moveEvent(QMoveEvent *event)
         centreOnScreen();
 }
 
-void MainWindow::setPortStateText(const QString &text)
-{
-    ui::setPortStateText(m_controls, text);
-}
-
 // ---- Port --------------------------------------------------------------
 
 void MainWindow::Comm_Close()
@@ -248,14 +257,12 @@ void MainWindow::Comm_Exit_Click()
 
 void MainWindow::VScroll_01_Change()
 {
-    m_controls.Txt_Adr_01->setText(
-        (QStringLiteral("0000") + QString::number(m_controls.VScroll_01->value())).right(3));
+    showAddress(m_controls.Txt_Adr_01, m_controls.VScroll_01);
 }
 
 void MainWindow::VScroll_02_Change()
 {
-    m_controls.Txt_Adr_02->setText(
-        (QStringLiteral("0000") + QString::number(m_controls.VScroll_02->value())).right(3));
+    showAddress(m_controls.Txt_Adr_02, m_controls.VScroll_02);
 }
 
 void MainWindow::VS_ID_Change(int index)
@@ -294,10 +301,11 @@ std::optional<std::uint8_t> MainWindow::currentAddress() const
 
 int MainWindow::selectedBaudCode() const
 {
+    // The last one selected, should there be more.
     int code = 0;
-    for (int k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < m_controls.Txt_Opt.size(); ++k) {
         if (m_controls.Txt_Opt[k]->isChecked())
-            code = k;
+            code = static_cast<int>(k);
     }
     return code;
 }
@@ -340,22 +348,31 @@ void MainWindow::Cmd_Click(protocol::CommandId id)
             return;
         input.address = *address;
     }
-    if (spec.asks != protocol::Question::None && !confirm(question(spec.asks, digits, input.value)))
+    if (spec.argument != protocol::ArgumentKind::None
+        && !confirm(question(spec.argument, digits, input.value)))
         return;
-    Comm_Send(protocol::lineBytes(spec, input));
+    // The frame's bytes into the send text, two digits each, then its
+    // checksum behind them; Comm_Send puts the send text on the line.
+    const protocol::Bytes frame = protocol::commandFrame(spec, input);
+    for (const std::uint8_t byte : frame)
+        appendToSendText(Pro_Pub::Dec_Hex2(byte));
+    if (spec.addressed)
+        crc16(frame, static_cast<int>(frame.size()) - 1);
+    Comm_Send();
 }
 
-QString MainWindow::question(protocol::Question kind, const QStringList &digits, int baudCode) const
+QString MainWindow::question(protocol::ArgumentKind kind, const QStringList &digits,
+                             int baudCode) const
 {
     const Controls &c = m_controls;
     switch (kind) {
-    case protocol::Question::None:
+    case protocol::ArgumentKind::None:
         break;
-    case protocol::Question::Id:
+    case protocol::ArgumentKind::Id:
         return texts::confirmIdMessage(digits);
-    case protocol::Question::Address:
+    case protocol::ArgumentKind::Address:
         return texts::confirmAddressMessage(c.Txt_Adr_01->text(), c.Txt_Adr_02->text());
-    case protocol::Question::Baud:
+    case protocol::ArgumentKind::BaudCode:
         return texts::confirmBaudMessage(c.Txt_Opt[static_cast<std::size_t>(baudCode)]->text());
     }
     return {};
@@ -367,20 +384,28 @@ void MainWindow::crc16(const protocol::Bytes &cmdstring, int j)
     const std::size_t covered =
         j < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(j) + 1, cmdstring.size());
     const std::uint16_t r = protocol::crc16Modbus(cmdstring.data(), covered);
-    m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + Pro_Pub::Dec_Hex2(r & 0xFF)
-                                 + Pro_Pub::Dec_Hex2(r >> 8));
+    appendToSendText(Pro_Pub::Dec_Hex2(r & 0xFF));
+    appendToSendText(Pro_Pub::Dec_Hex2(r >> 8));
+}
+
+void MainWindow::appendToSendText(const QString &digits)
+{
+    // A command's send text is shown once it is on the line; any other
+    // append is shown at once.
+    if (m_composing)
+        m_sendText += digits;
+    else
+        m_controls.Txt_Send->setText(m_controls.Txt_Send->text() + digits);
 }
 
 // ---- Line --------------------------------------------------------------
 
-void MainWindow::Comm_Send(const protocol::Bytes &frame)
+void MainWindow::Comm_Send()
 {
-    // The text is the frame's own hex, made before the write so that a write
-    // that loses the port shows what it tried to send.
-    QVarLengthArray<char, 64> digits(2 * static_cast<qsizetype>(frame.size()));
-    protocol::writeHexBytes(frame.data(), frame.size(), digits.data());
-    m_sendText = QString::fromLatin1(digits.data(), digits.size());
-    writeBytes(frame);
+    // What is shown is what is sent: the send text read back as its bytes.
+    // A write that loses the port shows what it tried to send.
+    if (const auto bytes = protocol::parseHexPairs(m_sendText.toStdString()))
+        writeBytes(*bytes);
     // On the line first, then on the screen: the box shows what was sent.
     showSendText();
 }

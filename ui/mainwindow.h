@@ -42,17 +42,18 @@ struct Controls : PortControls {
     TextBox *Txt_Adr_02 = nullptr;
     QScrollBar *VScroll_01 = nullptr;
     QScrollBar *VScroll_02 = nullptr;
-    std::array<QRadioButton *, 8> Txt_Opt{};
-    std::array<CommandButton *, 6> SG_Cmd{}; // 0 to 5
+    std::array<QRadioButton *, protocol::kBaudRates.size()> Txt_Opt{}; // by baud code
     PictureButton *Comm_Exit = nullptr;
     // The arrays that count from 1, by their numbers: Txt_ID(1) to
-    // Txt_ID(15), VS_ID(1) to VS_ID(15), V2_Cmd(1) to V2_Cmd(8).
+    // Txt_ID(15), VS_ID(1) to VS_ID(15).
     TextBox *&Txt_ID(int k) { return idDigits[static_cast<std::size_t>(k - 1)]; }
     QScrollBar *&VS_ID(int k) { return idSpinners[static_cast<std::size_t>(k - 1)]; }
-    CommandButton *&V2_Cmd(int k) { return v2Commands[static_cast<std::size_t>(k - 1)]; }
     std::array<TextBox *, protocol::kIdDigitCount> idDigits{};
     std::array<QScrollBar *, protocol::kIdDigitCount> idSpinners{};
-    std::array<CommandButton *, 8> v2Commands{};
+    // The command buttons (SG_Cmd and V2_Cmd), found by the command each
+    // sends; null for a command the control table gives no button.
+    CommandButton *commandButton(protocol::CommandId id) const;
+    std::vector<std::pair<protocol::CommandId, CommandButton *>> commandButtons;
 };
 
 class MainWindow : public QWidget
@@ -68,7 +69,7 @@ public:
     // command frame as it is.
     void Comm_Close();
     // Appends the CRC-16/MODBUS of cmdstring[0..j], low byte first, to the
-    // send text. j = -1 covers nothing.
+    // send text, two digits a byte (Dec_Hex2). j = -1 covers nothing.
     void crc16(const protocol::Bytes &cmdstring, int j);
 
     // Places the window in the middle of its screen's free area, by its
@@ -76,8 +77,6 @@ public:
     // not known before.
     void centreOnScreen();
 
-    // Shows the port state text, sized to fit.
-    void setPortStateText(const QString &text);
     // Works out each port entry's tooltip again: the device it opens now and
     // its state. Done each time the list opens.
     void refreshPortTooltips();
@@ -138,10 +137,13 @@ private:
     // Asks the operator; a port lost while the question is open answers No.
     bool confirm(const QString &message);
     // What a command asks before it sends, with the fields it read.
-    QString question(protocol::Question kind, const QStringList &digits, int baudCode) const;
-    // Comm_Send: writes the frame in one write, then shows it as the send
-    // text, which is made from the same bytes (no round trip through text).
-    void Comm_Send(const protocol::Bytes &frame);
+    QString question(protocol::ArgumentKind kind, const QStringList &digits, int baudCode) const;
+    // Read the send text, append digits, write it back. While a command
+    // composes its frame the send text is held, and shown once the frame is
+    // on the line.
+    void appendToSendText(const QString &digits);
+    // Writes the bytes of the send text in one write, then shows the text.
+    void Comm_Send();
     void writeBytes(const protocol::Bytes &bytes);
     // Every append to the receive text goes through here.
     void appendReceived(const QByteArray &bytes);

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 namespace ui {
 namespace {

@@ -6,39 +6,15 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <optional>
 
 #include "protocol/hex.h"
 #include "serial/serialcontrol.h"
 #include "ui/portcontrols.h"
 #include "ui/prompter.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 namespace Pro_Pub {
-namespace {
-
-// The baud rate, data bits and stop bits the lists show; no parity, and the
-// handshaking Comm_Open asks for.
-serial::LineSettings lineSettings(const ui::PortControls &c, QSerialPort::FlowControl handshaking)
-{
-    serial::LineSettings s;
-    s.baudRate = c.Combo_BTL->currentText().toInt();
-    s.dataBits = static_cast<QSerialPort::DataBits>(c.Combo_SJW->currentText().toInt());
-    const QString stop = c.Combo_TZW->currentText();
-    s.stopBits = stop == QStringLiteral("2") ? QSerialPort::TwoStop
-        : stop == QStringLiteral("1.5")      ? QSerialPort::OneAndHalfStop
-                                             : QSerialPort::OneStop;
-    s.parity = QSerialPort::NoParity;
-    s.flowControl = handshaking;
-    return s;
-}
-
-// "COM12" gives 12.
-std::int16_t portNumber(const ui::PortControls &c)
-{
-    return c.Combo_CKH->currentText().trimmed().mid(3).toShort();
-}
-
-} // namespace
 
 QString Dec_Hex(std::int32_t n)
 {
@@ -47,20 +23,26 @@ QString Dec_Hex(std::int32_t n)
 
 QString Dec_Hex2(std::int32_t n)
 {
-    return QString::fromStdString(protocol::hexPair(n));
+    return (QStringLiteral("00") + Dec_Hex(n)).right(2);
 }
 
 void Comm_Open(const ui::PortControls &c, serial::SerialControl &comm, ui::Prompter &prompter,
                QWidget *window)
 {
+    // The lists hold only settings the control reads; anything else is a
+    // setting the device cannot take, and the port stays closed.
+    std::optional<serial::LineSettings> settings = serial::LineSettings::parse(Settings(c));
     if (PortOpen(comm))
         comm.closePort();
+    const int port = CommPort(c);
+    if (settings)
+        settings->flowControl = Handshaking();
     ui::setSettingsListsEnabled(c, false);
 
     const serial::SerialError error =
-        comm.open(portNumber(c), lineSettings(c, QSerialPort::NoFlowControl));
+        settings ? comm.open(port, *settings) : serial::SerialError::DeviceNotOpen;
     if (error != serial::SerialError::None) {
-        prompter.serialError(window, ui::texts::serialErrorMessage(serial::errorNumber(error)));
+        prompter.serialError(window, texts::serialErrorMessage(serial::errorNumber(error)));
         ui::showClosedState(c);
         ui::hideCommandFrame(c);
         return;
@@ -68,19 +50,20 @@ void Comm_Open(const ui::PortControls &c, serial::SerialControl &comm, ui::Promp
     ui::showOpenState(c);
 }
 
-QString Settings(const serial::SerialControl &comm)
+QString Settings(const ui::PortControls &c)
 {
-    return comm.lineSettings().text();
+    return c.Combo_BTL->currentText() + QStringLiteral(",n,") + c.Combo_SJW->currentText()
+        + QStringLiteral(",") + c.Combo_TZW->currentText();
 }
 
-int CommPort(const serial::SerialControl &comm)
+std::int16_t CommPort(const ui::PortControls &c)
 {
-    return comm.portNumber();
+    return c.Combo_CKH->currentText().trimmed().mid(3).toShort();
 }
 
-QSerialPort::FlowControl Handshaking(const serial::SerialControl &comm)
+QSerialPort::FlowControl Handshaking()
 {
-    return comm.lineSettings().flowControl;
+    return QSerialPort::NoFlowControl;
 }
 
 bool PortOpen(const serial::SerialControl &comm)

@@ -2,8 +2,9 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Shared routines of the program: hex rendering, opening the port, and the
-// serial control's properties under the names the window's algorithm uses.
+// Shared routines of the program: hex rendering, and opening the port in
+// the steps the window's algorithm names, each a thin wrapper over the
+// protocol and the serial control.
 #pragma once
 
 #include <QSerialPort>
@@ -28,18 +29,19 @@ QString Dec_Hex(std::int32_t n);
 // Exactly two hex digits: the last two of "00" + Dec_Hex(n).
 QString Dec_Hex2(std::int32_t n);
 
-// Opens the port the lists show with the line settings they show, no
-// handshaking; on failure tells the operator why, in a box over window, and
-// shows the closed state again.
+// Opens the port the lists show: the settings string, the port number and
+// no handshaking, in that order, then the open; on failure tells the
+// operator why, in a box over window, and shows the closed state again.
 void Comm_Open(const ui::PortControls &controls, serial::SerialControl &comm,
                ui::Prompter &prompter, QWidget *window);
 
-// The control's properties as the window's algorithm names them: the line
-// settings as text ("9600,n,8,1"), the port number, the handshaking, and
+// What Comm_Open gives the serial control, as the window's algorithm names
+// it: the settings string the lists show ("9600,n,8,1"), the port number
+// the port list shows ("COM12" gives 12), the handshaking (none), and
 // whether the port is open.
-QString Settings(const serial::SerialControl &comm);
-int CommPort(const serial::SerialControl &comm);
-QSerialPort::FlowControl Handshaking(const serial::SerialControl &comm);
+QString Settings(const ui::PortControls &controls);
+std::int16_t CommPort(const ui::PortControls &controls);
+QSerialPort::FlowControl Handshaking();
 bool PortOpen(const serial::SerialControl &comm);
 
 } // namespace Pro_Pub

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 namespace ui {
 

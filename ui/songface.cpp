@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "ui/appearance.h"
-
 namespace ui {
 namespace {
 

@@ -6,9 +6,14 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 #include <QStringList>
 
 namespace ui {
+
+// The design's face (GB2312). Where no font of that name is installed it is
+// mapped to a Song-style face that is (installSongFace()).
+inline const QString kSongFamily = QStringLiteral("宋体");
 
 // Faces that stand in for 宋体, best first: Song faces whose Latin letters
 // and digits are half-width and whose line is one em high, the metrics the

@@ -10,7 +10,7 @@
 
 #include <QScrollBar>
 
-#include "ui/caretblink.h"
+#include "ui/receivebox/caretblink.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 
 #include <QLineEdit>
 
-#include "ui/caretblink.h"
+#include "ui/receivebox/caretblink.h"
 
 namespace ui {
 

@@ -10,7 +10,6 @@
 
 #include "ui/controltable.h"
 #include "ui/dropdownlist.h"
-#include "ui/mainwindow.h"
 
 namespace ui {
 namespace {
@@ -70,20 +69,25 @@ private:
     QAbstractItemView *popup() const { return list()->findChild<QAbstractItemView *>(); }
 };
 
+// The window's class, as installWindowAccessibility() was told it.
+const QMetaObject *windowClass = nullptr;
+
 QAccessibleInterface *windowFactory(const QString & /*className*/, QObject *object)
 {
     if (auto *list = qobject_cast<DropDownList *>(object))
         return new ListAccessible(list);
     // A top-level widget is a "filler" to assistive tools by default.
-    if (auto *window = qobject_cast<MainWindow *>(object))
-        return new QAccessibleWidget(window, QAccessible::Window);
+    if (windowClass && object && object->isWidgetType()
+        && object->metaObject()->inherits(windowClass))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }
 
 } // namespace
 
-void installWindowAccessibility()
+void installWindowAccessibility(const QMetaObject &window)
 {
+    windowClass = &window;
     QAccessible::installFactory(windowFactory); // a second install is ignored
 }
 

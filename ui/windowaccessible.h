@@ -8,14 +8,15 @@
 #pragma once
 
 class QWidget;
+struct QMetaObject;
 
 namespace ui {
 
 struct ControlRow;
 
 // Once per process, before the window is built: the interfaces of the
-// window and of the drop-down lists.
-void installWindowAccessibility();
+// window, a widget of class window, and of the drop-down lists.
+void installWindowAccessibility(const QMetaObject &window);
 
 // The row's spoken name and description; a frame's name is its own caption
 // (Qt would give it the caption of the frame around it).

@@ -176,16 +176,16 @@ void MainWindow::ensureCommandControls()
     c.Txt_Adr_02 = child<TextBox>(this, QStringLiteral("Txt_Adr_02"));
     c.VScroll_01 = child<QScrollBar>(this, QStringLiteral("VScroll_01"));
     c.VScroll_02 = child<QScrollBar>(this, QStringLiteral("VScroll_02"));
-    for (int k = 0; k < 8; ++k)
-        c.Txt_Opt[k] = child<QRadioButton>(this, indexedName("Txt_Opt", k));
+    for (std::size_t k = 0; k < c.Txt_Opt.size(); ++k)
+        c.Txt_Opt[k] = child<QRadioButton>(this, indexedName("Txt_Opt", static_cast<int>(k)));
     for (int k = 1; k <= protocol::kIdDigitCount; ++k) {
         c.Txt_ID(k) = child<TextBox>(this, indexedName("Txt_ID", k));
         c.VS_ID(k) = child<QScrollBar>(this, indexedName("VS_ID", k));
     }
-    for (int k = 0; k < 6; ++k)
-        c.SG_Cmd[k] = child<CommandButton>(this, indexedName("SG_Cmd", k));
-    for (int k = 1; k <= 8; ++k)
-        c.V2_Cmd(k) = child<CommandButton>(this, indexedName("V2_Cmd", k));
+    for (const ControlRow &row : controlTable()) {
+        if (row.command)
+            c.commandButtons.emplace_back(*row.command, child<CommandButton>(this, row.name));
+    }
     connectCommandHandlers();
 }
 

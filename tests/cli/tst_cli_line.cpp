@@ -14,17 +14,18 @@
 #include <unistd.h>
 
 #include "../ui/windowfixture.h"
-#include "cli/script.h"
+#include "cli/grammar.h"
+#include "cli/messages.h"
+#include "clirun.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
-#include "clirun.h"
+#include "support/commandframes.h"
 #include "support/difference.h"
 
 namespace {
 QPushButton *button(ui::Controls &c, const QString &name)
 {
-    const int index = name.section('(', 1).chopped(1).toInt();
-    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd(index);
+    return c.Frm_Cmd_02->findChild<QPushButton *>(name);
 }
 
 // The window's caption for a command line's command.
@@ -321,8 +322,8 @@ void TestCliLine::dryRunJsonRecords()
     const QList<QJsonObject> records = jsonLines(run, &fault);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(records.size(), 3); // the rate and the address send nothing
-    const QStringList sent{frameHex(protocol::setModeFrame(7, protocol::Mode::Flash)), "A00AAA0A",
-                           frameHex(protocol::readIdFrame(8))};
+    const QStringList sent{frameHex(frames::setModeFrame(7, protocol::Mode::Flash)), "A00AAA0A",
+                           frameHex(frames::readIdFrame(8))};
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(records[k].value("sent").toString(), sent[k]);
         QVERIFY(records[k].contains("received") && records[k].value("received").isNull());
@@ -352,12 +353,11 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
     QCOMPARE(records.size(), 1);
     QVERIFY(!records[0].contains("sent"));
     QCOMPARE(records[0].value("unsent").toString(),
-             frameHex(protocol::setModeFrame(1, protocol::Mode::Off)));
+             frameHex(frames::setModeFrame(1, protocol::Mode::Off)));
     QCOMPARE(records[0].value("error").toObject().value("status").toInt(), int(cli::kExitUnsent));
 
     const QByteArray arrived = pty.readUntilQuiet(50);
-    const QByteArray frame =
-        QByteArray::fromHex(frameHex(protocol::readAddressFrame(1)).toLatin1());
+    const QByteArray frame = QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1());
     QVERIFY(arrived.size() % frame.size() == 0);
     const int frames = int(arrived.size() / frame.size());
     QVERIFY(frames > 0 && frames < 4000);
@@ -393,7 +393,7 @@ void TestCliLine::framesWaitForAFarEndThatReadsLate()
     QCOMPARE(arrived.size(), 4000 * 8);
     QVERIFY(
         arrived
-        == QByteArray::fromHex(frameHex(protocol::readAddressFrame(1)).toLatin1()).repeated(4000));
+        == QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1()).repeated(4000));
 }
 
 void TestCliLine::silenceFailsUnlessExpected_data()
@@ -426,7 +426,7 @@ void TestCliLine::silenceFailsUnlessExpected()
         QVERIFY2(err.isEmpty(), qPrintable(err));
     }
     QCOMPARE(pty.readUntilQuiet(50),
-             QByteArray::fromHex(frameHex(protocol::readAddressFrame(15)).toLatin1()));
+             QByteArray::fromHex(frameHex(frames::readAddressFrame(15)).toLatin1()));
 }
 
 void TestCliLine::staleBytesAreNoReply()
@@ -480,7 +480,7 @@ void TestCliLine::outputThatCannotBeWritten()
     // Nothing printed went down the line instead.
     const QByteArray onLine = pty.readUntilQuiet(50);
     QVERIFY(onLine.isEmpty()
-            || onLine == QByteArray::fromHex(frameHex(protocol::readIdFrame(1)).toLatin1()));
+            || onLine == QByteArray::fromHex(frameHex(frames::readIdFrame(1)).toLatin1()));
 }
 
 QTEST_MAIN(TestCliLine)

@@ -11,10 +11,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "cli/grammar.h"
+#include "cli/options.h"
+#include "cli/plan.h"
 #include "cli/report.h"
-#include "cli/script.h"
+#include "cli/timing.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
+#include "support/commandframes.h"
 
 namespace {
 QString hexOf(const protocol::Bytes &bytes)
@@ -80,9 +84,8 @@ private slots:
     void printedLines();
     void helpAndManualNameEveryCommand();
     void completionListsTheCommandTable();
+    void manualListsTheCommandTable();
     void directivesChangeWhatFollows();
-    void wholeFrames_data();
-    void wholeFrames();
     void quotedWords_data();
     void quotedWords();
     void gapFollowsTheRate();
@@ -91,6 +94,7 @@ private slots:
 void TestCliScript::commandBuildsItsFrame_data()
 {
     using namespace protocol;
+    using namespace frames;
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("sent");
 
@@ -158,7 +162,7 @@ void TestCliScript::optionsAnywhereOneExpectationEach()
                                        "--json", "reset", "--expect", "A00ACC0A"});
     QVERIFY(!built.error);
     QCOMPARE(built.steps.size(), std::size_t(3));
-    QCOMPARE(hexOf(built.steps[0].sent), framed(protocol::readAddressFrame(9)));
+    QCOMPARE(hexOf(built.steps[0].sent), framed(frames::readAddressFrame(9)));
     QCOMPARE(built.steps[0].expected, protocol::Bytes{});
     QCOMPARE(built.steps[1].expected.has_value(), false);
     QCOMPARE(hexOf(*built.steps[2].expected), QString("A00ACC0A"));
@@ -398,6 +402,39 @@ void TestCliScript::completionListsTheCommandTable()
     QCOMPARE(wordsOf(QStringLiteral("\\n\\s*mode\\)\\s*\\n[^\"]*\"([^\"]*)\"")), modes);
 }
 
+void TestCliScript::manualListsTheCommandTable()
+{
+    QFile manual(QStringLiteral(ALARM_CLI_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    // In roff a hyphen is written "\-".
+    const QString page = QString::fromUtf8(manual.readAll()).replace("\\-", "-");
+    const qsizetype from = page.indexOf(".SH COMMANDS");
+    const qsizetype to = page.indexOf(".SH", from + 1);
+    QVERIFY(from >= 0 && to > from);
+    // Each command as the page writes it, its words then its button's
+    // caption in brackets: ".BI set-address " NEW" "\fR [设置设备地址]"".
+    QStringList listed;
+    for (const QString &line : page.mid(from, to - from).split('\n')) {
+        if (!line.startsWith(".BR ") && !line.startsWith(".BI "))
+            continue;
+        static const QRegularExpression item(QStringLiteral("([^\\[\\]]*)\\[([^\\]]+)\\]"));
+        for (const QRegularExpressionMatch &m : item.globalMatch(line.mid(4))) {
+            QString words = m.captured(1);
+            words.remove(QStringLiteral("\\fR")).remove('"').remove(',');
+            static const QRegularExpression argument(QStringLiteral("\\b[A-Z]+\\b"));
+            words.remove(argument);
+            listed << words.simplified() + " [" + m.captured(2) + "]";
+        }
+    }
+    listed.sort();
+    QStringList table;
+    for (const protocol::CommandSpec &spec : protocol::commandSet())
+        table << QString::fromStdString(protocol::commandWords(spec)) + " ["
+                + QString::fromUtf8(spec.caption) + "]";
+    table.sort();
+    QCOMPARE(listed, table);
+}
+
 void TestCliScript::helpAndManualNameEveryCommand()
 {
     QFile manual(QStringLiteral(ALARM_CLI_MANUAL));
@@ -430,6 +467,7 @@ void TestCliScript::helpAndManualNameEveryCommand()
 void TestCliScript::directivesChangeWhatFollows()
 {
     using namespace protocol;
+    using namespace frames;
     const Built built = fromArguments({"--address", "3", "set-address", "14", "--expect", "echo",
                                        "address", "14", "read-address", "--expect", "valid", "baud",
                                        "19200", "read-params", "--", "mode", "off"});
@@ -453,31 +491,6 @@ void TestCliScript::directivesChangeWhatFollows()
     const Built options = fromArguments({"--", "--json"});
     QVERIFY(options.error);
     QVERIFY(options.error->english.contains("unknown command '--json'"));
-}
-
-void TestCliScript::wholeFrames_data()
-{
-    QTest::addColumn<QString>("bytes");
-    QTest::addColumn<int>("first");
-    QTest::addColumn<bool>("whole");
-    // Independent vectors: 01 03 00 0A 00 02 E4 09; 01 03 00 00 00 0A C5 CD.
-    QTest::newRow("register read") << "0103000A0002E409" << 1 << true;
-    QTest::newRow("another") << "01030000000AC5CD" << 1 << true;
-    QTest::newRow("checksum high byte first") << "0103000A000209E4" << 1 << false;
-    QTest::newRow("another address first") << "0103000A0002E409" << 2 << false;
-    QTest::newRow("cut short") << "0103000A0002E4" << 1 << false;
-    QTest::newRow("noise before it") << "FF0103000A0002E409" << 1 << false;
-    QTest::newRow("address and checksum only") << "01E1C0" << 1 << false;
-}
-
-void TestCliScript::wholeFrames()
-{
-    QFETCH(QString, bytes);
-    QFETCH(int, first);
-    QFETCH(bool, whole);
-    const auto parsed = protocol::parseHexPairs(bytes.toStdString());
-    QVERIFY(parsed);
-    QCOMPARE(cli::isWholeFrame(*parsed, static_cast<std::uint8_t>(first)), whole);
 }
 
 void TestCliScript::quotedWords_data()

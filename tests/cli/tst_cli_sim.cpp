@@ -12,6 +12,8 @@
 #include "clirun.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
+#include "support/commandframes.h"
+#include "support/lineshapes.h"
 #include "support/pty.h"
 #include "support/simprocess.h"
 
@@ -232,11 +234,7 @@ void TestCliSim::hangUpMidScript()
 
 void TestCliSim::repliesGatheredWhole_data()
 {
-    QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<int>("noise"); // random bytes before each reply
-    QTest::newRow("one byte at a time") << QStringList{"--split"} << 0;
-    QTest::newRow("garbage first") << QStringList{"--garbage", "7", "--seed", "5"} << 7;
-    QTest::newRow("both") << QStringList{"--split", "--garbage", "3"} << 3;
+    lineshapes::addRows("simArguments");
 }
 
 void TestCliSim::repliesGatheredWhole()
@@ -317,7 +315,7 @@ void TestCliSim::scanFindsAnUnknownUnit()
     QCOMPARE(run.outLines().size(), 2);
     QCOMPARE(run.outLines()[0],
              "scan: 19200 baud, address 7 (07): "
-                 + (hexOf(protocol::withChecksum(protocol::readAddressFrame(7))) + " -> "
+                 + (hexOf(protocol::withChecksum(frames::readAddressFrame(7))) + " -> "
                     + reply("07090040000107"))
                        .toLatin1());
     QVERIFY(run.outLines()[1].startsWith("scan: 1 found, 12 probes, "));

@@ -2,14 +2,16 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Hex text, checksum and command frames, as pure functions of values.
+// Hex text, checksum, command frames and the frame grammar, as pure functions of values.
 #include <QTest>
 
-#include "protocol/commands.h"
 #include "protocol/crc16.h"
+#include "protocol/frame.h"
 #include "protocol/hex.h"
+#include "support/commandframes.h"
 
 using namespace protocol;
+using namespace frames;
 
 namespace {
 Bytes bytesOf(const char *hex)
@@ -28,8 +30,6 @@ class TestProtocol : public QObject
 private slots:
     void hexDigits_data();
     void hexDigits();
-    void hexPair_data();
-    void hexPair();
     void hexBytesRendersEveryValue();
     void parseHexPairs_data();
     void parseHexPairs();
@@ -39,6 +39,10 @@ private slots:
     void frames();
     void maintenance_data();
     void maintenance();
+    void frameLengths_data();
+    void frameLengths();
+    void wholeFrames_data();
+    void wholeFrames();
     void decimalFields_data();
     void decimalFields();
 };
@@ -63,37 +67,18 @@ void TestProtocol::hexDigits()
     QCOMPARE(QString::fromStdString(protocol::hexDigits(n)), text);
 }
 
-void TestProtocol::hexPair_data()
-{
-    QTest::addColumn<int>("n");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("0") << 0 << "00";
-    QTest::newRow("10") << 10 << "0A";
-    QTest::newRow("255") << 255 << "FF";
-    QTest::newRow("256") << 256 << "00";
-    QTest::newRow("300") << 300 << "2C";
-    QTest::newRow("negative") << -1 << "00";
-    QTest::newRow("16") << 16 << "10";
-}
-
-void TestProtocol::hexPair()
-{
-    QFETCH(int, n);
-    QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(protocol::hexPair(n)), text);
-}
-
 void TestProtocol::hexBytesRendersEveryValue()
 {
-    // The fast renderer used for received bytes must agree with the
-    // two-digit form for every byte value.
+    // The fast renderer used for received bytes gives every byte value its
+    // two uppercase digits.
     Bytes all(256);
     for (int i = 0; i < 256; ++i)
         all[i] = static_cast<std::uint8_t>(i);
     const std::string text = hexBytes(all);
     QCOMPARE(text.size(), std::size_t(512));
     for (int i = 0; i < 256; ++i)
-        QCOMPARE(text.substr(2 * i, 2), protocol::hexPair(i));
+        QCOMPARE(QString::fromStdString(text.substr(2 * i, 2)),
+                 QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
     std::string appended = "AB";
     appendHexBytes(appended, all.data() + 254, 2);
     QCOMPARE(appended, std::string("ABFEFF"));
@@ -189,27 +174,74 @@ void TestProtocol::frames()
 
 void TestProtocol::maintenance_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("opcode");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("read parameters")
-        << int(Maintenance::ReadParameters) << "A00AAA0A" << QByteArray("\xA0\x0A\xAA\x0A", 4);
+        << int(opcode::kReadParameters) << QByteArray("\xA0\x0A\xAA\x0A", 4);
     QTest::newRow("restore defaults")
-        << int(Maintenance::RestoreDefaults) << "A00ABB0A" << QByteArray("\xA0\x0A\xBB\x0A", 4);
-    QTest::newRow("reset") << int(Maintenance::Reset) << "A00ACC0A"
-                           << QByteArray("\xA0\x0A\xCC\x0A", 4);
+        << int(opcode::kRestoreDefaults) << QByteArray("\xA0\x0A\xBB\x0A", 4);
+    QTest::newRow("reset") << int(opcode::kReset) << QByteArray("\xA0\x0A\xCC\x0A", 4);
 }
 
 void TestProtocol::maintenance()
 {
-    QFETCH(int, command);
-    QFETCH(QString, text);
+    QFETCH(int, opcode);
     QFETCH(QByteArray, bytes);
-    const auto m = static_cast<Maintenance>(command);
-    QCOMPARE(QString::fromStdString(maintenanceText(m)), text);
-    const Bytes made = maintenanceBytes(m);
+    const Bytes made = maintenanceFrame(static_cast<std::uint8_t>(opcode));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(made.data()), qsizetype(made.size())),
              bytes);
+    QVERIFY(isMaintenanceOpcode(static_cast<std::uint8_t>(opcode)));
+    QCOMPARE(made.size(), kMaintenanceBytes);
+}
+
+void TestProtocol::frameLengths_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("length");
+    QTest::newRow("read ID") << "01013000000F" << 8;
+    QTest::newRow("read address") << "010900400001" << 8;
+    QTest::newRow("set mode, one byte") << "0110001A0001" << 9;
+    QTest::newRow("write ID, 15 digits") << "01023000000F" << 23;
+    QTest::newRow("write, most data") << "010800400040" << 72;
+    QTest::newRow("write, too much data") << "010800400041" << 0;
+    QTest::newRow("write, no data") << "010800400000" << 0;
+    QTest::newRow("function 03 is not the alarm's") << "0103000A0002" << 0;
+    QTest::newRow("maintenance lead") << "A00AAA0A0000" << 0;
+}
+
+void TestProtocol::frameLengths()
+{
+    QFETCH(QString, header);
+    QFETCH(int, length);
+    const Bytes bytes = bytesOf(header.toLatin1().constData());
+    QCOMPARE(bytes.size(), kHeaderBytes);
+    QCOMPARE(int(frameLength(bytes.data())), length);
+}
+
+void TestProtocol::wholeFrames_data()
+{
+    QTest::addColumn<QString>("bytes");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<bool>("whole");
+    // Independent vectors: 01 03 00 0A 00 02 E4 09; 01 03 00 00 00 0A C5 CD.
+    QTest::newRow("register read") << "0103000A0002E409" << 1 << true;
+    QTest::newRow("another") << "01030000000AC5CD" << 1 << true;
+    QTest::newRow("checksum high byte first") << "0103000A000209E4" << 1 << false;
+    QTest::newRow("another address first") << "0103000A0002E409" << 2 << false;
+    QTest::newRow("cut short") << "0103000A0002E4" << 1 << false;
+    QTest::newRow("noise before it") << "FF0103000A0002E409" << 1 << false;
+    QTest::newRow("address and checksum only") << "01E1C0" << 1 << false;
+}
+
+void TestProtocol::wholeFrames()
+{
+    QFETCH(QString, bytes);
+    QFETCH(int, first);
+    QFETCH(bool, whole);
+    const auto parsed = protocol::parseHexPairs(bytes.toStdString());
+    QVERIFY(parsed);
+    QCOMPARE(isWholeFrame(*parsed, static_cast<std::uint8_t>(first)), whole);
+    QCOMPARE(checksumMatches(parsed->data(), parsed->size()), whole || first == 2);
 }
 
 void TestProtocol::decimalFields_data()

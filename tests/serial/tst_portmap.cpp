@@ -67,7 +67,8 @@ void TestPortMap::defaultTable()
     QFETCH(QString, device);
     QCOMPARE(PortMap::defaultDevice(port), device);
     // Without a link directory the map is the table.
-    QCOMPARE(PortMap(QStringLiteral("/nonexistent/alarm-tester/ports")).devicePath(port), device);
+    QCOMPARE(PortMap(QStringLiteral("/nonexistent/alarm-tester/ports")).resolve(port).device,
+             device);
 }
 
 void TestPortMap::linkOverridesDefault()
@@ -78,17 +79,17 @@ void TestPortMap::linkOverridesDefault()
     QVERIFY(links.link(128, pty.slavePath()));
     const PortMap map(links.directory());
     QVERIFY(map.linksTrusted());
-    QCOMPARE(map.devicePath(5), pty.slavePath());
-    QCOMPARE(map.devicePath(128), pty.slavePath());
-    QCOMPARE(map.devicePath(6), QString("/dev/ttyS5"));
-    QCOMPARE(map.devicePath(127), QString());
+    QCOMPARE(map.resolve(5).device, pty.slavePath());
+    QCOMPARE(map.resolve(128).device, pty.slavePath());
+    QCOMPARE(map.resolve(6).device, QString("/dev/ttyS5"));
+    QCOMPARE(map.resolve(127).device, QString());
 }
 
 void TestPortMap::danglingLinkNamesAMissingDevice()
 {
     testsupport::PortLinks links;
     QVERIFY(links.link(100, QStringLiteral("/dev/alarm-tester-gone")));
-    QCOMPARE(PortMap(links.directory()).devicePath(100), QString("/dev/alarm-tester-gone"));
+    QCOMPARE(PortMap(links.directory()).resolve(100).device, QString("/dev/alarm-tester-gone"));
 }
 
 void TestPortMap::untrustedLinkDirectoriesAreIgnored_data()
@@ -111,9 +112,9 @@ void TestPortMap::untrustedLinkDirectoriesAreIgnored()
     QString why;
     QVERIFY(!map.linksTrusted(&why));
     QVERIFY(why.contains("writable"));
-    QCOMPARE(map.devicePath(3), QString("/dev/ttyS2"));
+    QCOMPARE(map.resolve(3).device, QString("/dev/ttyS2"));
     QCOMPARE(::chmod(dir.constData(), 0700), 0);
-    QCOMPARE(map.devicePath(3), pty.slavePath());
+    QCOMPARE(map.resolve(3).device, pty.slavePath());
 }
 
 void TestPortMap::defaultDirectoryIsUnderRuntimeLocation()

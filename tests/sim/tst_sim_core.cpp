@@ -5,10 +5,11 @@
 // The virtual alarm's frame reader and device state, without a line.
 #include <QTest>
 
-#include "protocol/commands.h"
+#include "protocol/commandset.h"
 #include "protocol/hex.h"
 #include "sim/device.h"
 #include "sim/framereader.h"
+#include "support/commandframes.h"
 
 Q_DECLARE_METATYPE(sim::Bytes)
 
@@ -77,6 +78,9 @@ private slots:
     void partialFrameWaitsUntilTheLineIsQuiet();
     void deviceAnswers_data();
     void deviceAnswers();
+    void everyCommandIsAnswered();
+    void unknownCodesChangeNothing_data();
+    void unknownCodesChangeNothing();
     void newAddressAnswersAndOldIsIgnored();
     void writtenIdReadsBack();
     void maintenanceReportAndDefaults();
@@ -94,7 +98,7 @@ void TestSimCore::readerCutsTheStream_data()
                        "F:01023000000F313233343536373839303132333435C87A"};
     QTest::newRow("all maintenance sequences")
         << hex("A00AAA0AA00ABB0AA00ACC0A") << QStringList{"M:A00AAA0A", "M:A00ABB0A", "M:A00ACC0A"};
-    const Bytes other = protocol::withChecksum(protocol::readAddressFrame(2));
+    const Bytes other = protocol::withChecksum(frames::readAddressFrame(2));
     QTest::newRow("another address is still a frame")
         << other << QStringList{"F:" + QString::fromStdString(protocol::hexBytes(other))};
     QTest::newRow("garbage, then a frame")
@@ -162,6 +166,7 @@ void TestSimCore::deviceAnswers_data()
     QTest::addColumn<Bytes>("reply"); // empty: none
 
     using namespace protocol;
+    using namespace frames;
     // Writes come back as they went out; reads carry the value (address 1,
     // baud code 3, ID 000000000000001 at start). Replies are written out
     // whole, checksum included, as a device sends them.
@@ -203,9 +208,54 @@ void TestSimCore::deviceAnswers()
     QVERIFY(outcome.log.find('\n') == std::string::npos);
 }
 
+void TestSimCore::everyCommandIsAnswered()
+{
+    // Each row of the command set, as the window sends it to a device at
+    // its starting address, is cut whole from the line and answered.
+    for (const protocol::CommandSpec &spec : protocol::commandSet()) {
+        const protocol::CommandInput input{1, static_cast<std::uint8_t>(spec.low), {}};
+        sim::FrameReader reader;
+        const auto events = reader.feed(protocol::lineBytes(spec, input));
+        QCOMPARE(events.size(), std::size_t{1});
+        sim::Device device;
+        const sim::Outcome outcome = device.handle(events[0]);
+        QVERIFY2(!outcome.reply.empty(), spec.word);
+        QVERIFY2(outcome.log.rfind("收 ", 0) == 0, outcome.log.c_str());
+        QVERIFY2(outcome.log.find(spec.caption) != std::string::npos, outcome.log.c_str());
+    }
+}
+
+void TestSimCore::unknownCodesChangeNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Bytes>("request");
+    QTest::newRow("maintenance opcode DD") << int(Kind::Maintenance) << hex("A00ADD0A");
+    QTest::newRow("function 03") << int(Kind::Frame) << protocol::withChecksum(hex("0103000A0002"));
+    QTest::newRow("read of the mode")
+        << int(Kind::Frame) << protocol::withChecksum(hex("0109001A0001"));
+}
+
+void TestSimCore::unknownCodesChangeNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(Bytes, request);
+    sim::Device device;
+    const Bytes flash = protocol::withChecksum(frames::setModeFrame(1, protocol::Mode::Flash));
+    QCOMPARE(device.handle({Kind::Frame, flash}).reply, flash);
+    const sim::DeviceState before = device.state();
+    const sim::Outcome outcome = device.handle({static_cast<Kind>(kind), request});
+    QVERIFY(outcome.reply.empty());
+    QVERIFY2(outcome.log.find("unsupported command") != std::string::npos, outcome.log.c_str());
+    QCOMPARE(device.state().mode, before.mode);
+    QCOMPARE(device.state().address, before.address);
+    QCOMPARE(device.state().baudCode, before.baudCode);
+    QCOMPARE(device.state().id, before.id);
+}
+
 void TestSimCore::newAddressAnswersAndOldIsIgnored()
 {
     using namespace protocol;
+    using namespace frames;
     sim::Device device;
     auto send = [&](const Bytes &frame) { return device.handle({Kind::Frame, frame}).reply; };
     QCOMPARE(send(withChecksum(writeAddressFrame(1, 37))), hex("01080040000125DF03"));
@@ -219,6 +269,7 @@ void TestSimCore::newAddressAnswersAndOldIsIgnored()
 void TestSimCore::writtenIdReadsBack()
 {
     using namespace protocol;
+    using namespace frames;
     sim::Device device;
     const IdDigits id{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5};
     device.handle({Kind::Frame, withChecksum(writeIdFrame(1, id))});
@@ -234,6 +285,7 @@ void TestSimCore::writtenIdReadsBack()
 void TestSimCore::maintenanceReportAndDefaults()
 {
     using namespace protocol;
+    using namespace frames;
     sim::Device device;
     auto run = [&](const Bytes &frame) {
         sim::FrameReader reader;

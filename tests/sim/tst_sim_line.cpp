@@ -26,6 +26,7 @@
 #include "protocol/hex.h"
 #include "sim/framereader.h"
 #include "sim/simulator.h"
+#include "support/commandframes.h"
 #include "support/difference.h"
 #include "support/linefaults.h"
 #include "support/pty.h"
@@ -128,7 +129,7 @@ QByteArray numberedRequest(int n)
     protocol::IdDigits id{};
     for (int i = static_cast<int>(id.size()) - 1, v = n; i >= 0; --i, v /= 10)
         id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v % 10);
-    return bytesOf(protocol::withChecksum(protocol::writeIdFrame(1, id)));
+    return bytesOf(protocol::withChecksum(frames::writeIdFrame(1, id)));
 }
 
 // Writes request into the line and collects the reply bytes from a thread
@@ -467,7 +468,7 @@ void TestSimLine::setBaudMovesTheRate()
     options.holdRate = true;
     Line line(options); // baud code 3: 9600
     QVERIFY(line.setRate(9600));
-    const QByteArray toFast = bytesOf(protocol::withChecksum(protocol::writeBaudFrame(1, 4)));
+    const QByteArray toFast = bytesOf(protocol::withChecksum(frames::writeBaudFrame(1, 4)));
     QCOMPARE(line.send(toFast), toFast.size());
     QByteArray got;
     QTRY_COMPARE(got += line.replies(), toFast); // answered at the old rate
@@ -504,29 +505,19 @@ void TestSimLine::pacedReplyTakesTheLineTime()
     QVERIFY(line.setRate(rate));
     const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
     const double byteMs = 10'000.0 / rate;
-
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(line.send(flash), flash.size());
-    QByteArray got;
-    qint64 firstAt = -1;
-    while (got.size() < flash.size() && clock.elapsed() < 10000) {
-        got += line.replies();
-        if (firstAt < 0 && !got.isEmpty())
-            firstAt = clock.nsecsElapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    const qint64 lastAt = clock.nsecsElapsed();
-    QCOMPARE(got, flash);
+    const TimedReply reply = timedReply(line.pty.slave(), flash, int(flash.size()));
+    QCOMPARE(reply.bytes, flash);
+    const double lastAt = reply.atUs.back() * 1e3;
+    const double firstAt = reply.atUs.front() * 1e3;
     // The request's 9 bytes, then the reply's 9, one byte time each. A line
-    // is never early, so the bounds leave a tenth, twice the 5 % the pacing
-    // keeps to, for clocks read a little apart; a byte of 8 bits falls short.
+    // is never early, so the bound leaves a tenth, twice the 5 % the pacing
+    // keeps to; a byte of 8 bits falls short. Only moments from the write
+    // are bounded: a byte read late here makes them later, never earlier.
     const double wholeMs = lastAt / 1e6;
     const double spreadMs = (lastAt - firstAt) / 1e6;
     qInfo("%d baud: reply complete after %.1f ms (line time %.1f ms), its bytes over %.1f ms", rate,
           wholeMs, 18 * byteMs, spreadMs);
     QVERIFY2(wholeMs >= 0.9 * 18 * byteMs, qPrintable(QString::number(wholeMs)));
-    QVERIFY2(spreadMs >= 0.9 * 8 * byteMs, qPrintable(QString::number(spreadMs)));
 }
 
 void TestSimLine::pacedRequestsTakeTheLineInTurn_data()
@@ -541,10 +532,11 @@ void TestSimLine::pacedRequestsTakeTheLineInTurn()
 {
     // Two requests in one write: the second is all there only a request's
     // line time after the first, each reply starts a byte time after its
-    // request, the second after the first, and the reply bytes are a byte
-    // time apart on average (over both replies, so that one byte read late
-    // here counts little). A line is never early: each bound is what the
-    // line takes, less a tenth (twice the pacing's 5 %).
+    // request, the second after the first, and the reply bytes a byte time
+    // each. A line is never early: each bound is what the line takes from
+    // the write, less a tenth (twice the pacing's 5 %); a byte read late here
+    // makes a moment later, never earlier, so only moments from the write
+    // are bounded (the spacing is shown).
     QFETCH(int, rate);
     sim::Options options;
     options.pace = true;
@@ -566,8 +558,8 @@ void TestSimLine::pacedRequestsTakeTheLineInTurn()
           spacing(n, n) / byteUs);
     QVERIFY2(at[0] >= bound(9 + 1), "the first reply came before its request was all there");
     QVERIFY2(at[n] >= bound(18 + 1), "the second request took no line time of its own");
+    QVERIFY2(at[n - 1] >= bound(9 + 9), "the first reply's bytes came faster than the line");
     QVERIFY2(at[2 * n - 1] >= bound(18 + 9), "the replies did not take the line in turn");
-    QVERIFY2(spacing(0, 2 * n) >= bound(1), "the reply bytes came faster than the line");
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

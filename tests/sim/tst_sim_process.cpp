@@ -29,6 +29,7 @@
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
 #include "sim/logwriter.h"
+#include "support/commandframes.h"
 #include "support/portlinks.h"
 #include "support/serialtest.h"
 #include "support/simprocess.h"
@@ -49,7 +50,7 @@ QByteArray numberedRequest(int n)
     protocol::IdDigits id{};
     for (int i = static_cast<int>(id.size()) - 1, v = n; i >= 0; --i, v /= 10)
         id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v % 10);
-    return bytesOf(protocol::withChecksum(protocol::writeIdFrame(1, id)));
+    return bytesOf(protocol::withChecksum(frames::writeIdFrame(1, id)));
 }
 
 // The link's own text.

@@ -274,7 +274,7 @@ void TestSimTrust::untrustedComponentIsRefusedEverywhere()
     QVERIFY(!map.linksTrusted(&why));
     QVERIFY2(why.contains(QFileInfo(path).fileName()), qPrintable(why));
     QCOMPARE(map.resolve(3).source, Source::Table);
-    QCOMPARE(map.devicePath(3), QStringLiteral("/dev/ttyS2"));
+    QCOMPARE(map.resolve(3).device, QStringLiteral("/dev/ttyS2"));
     // alarm-sim publishes nothing there and stops nothing there.
     sim::PortLink link(ports);
     QCOMPARE(link.publish(4, planted.slavePath(), false, &why), sim::PortLink::Result::Untrusted);

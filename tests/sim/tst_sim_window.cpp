@@ -19,12 +19,16 @@
 #include "protocol/commands.h"
 #include "protocol/hex.h"
 #include "serial/errornumbers.h"
+#include "support/commandframes.h"
+#include "support/lineshapes.h"
 #include "support/pty.h"
 #include "support/simprocess.h"
 #include "ui/mainwindow.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
+
+using C = protocol::CommandId;
 
 namespace {
 constexpr int kWaitMs = testsupport::SimProcess::kWaitMs;
@@ -107,8 +111,7 @@ void TestSimWindow::everyButtonGetsItsReply()
     QFETCH(QString, reply);
     Session s;
     QVERIFY(s.start());
-    const int index = button.section('(', 1).chopped(1).toInt();
-    s.press(button.startsWith("SG") ? s.c().SG_Cmd[index] : s.c().V2_Cmd(index));
+    s.press(s.c().Frm_Cmd_02->findChild<QPushButton *>(button));
     const QString expected = reply.isEmpty() ? s.sent() : reply;
     QVERIFY(!expected.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(s.received(), expected, kWaitMs);
@@ -121,18 +124,18 @@ void TestSimWindow::newAddressAnswersNextRead()
     Session s;
     QVERIFY(s.start());
     s.c().VScroll_02->setValue(37);
-    s.press(s.c().V2_Cmd(7));
+    s.press(s.c().commandButton(C::WriteAddress));
     QTRY_COMPARE_WITH_TIMEOUT(s.received(), s.sent(), kWaitMs);
 
     // The old address gets no answer any more...
-    s.press(s.c().V2_Cmd(6));
+    s.press(s.c().commandButton(C::ReadAddress));
     QVERIFY(s.sim.waitFor("忽略 " + s.sent().toLatin1()));
     QVERIFY(s.received().isEmpty());
 
     // ...and the new one answers with itself.
     s.c().VScroll_01->setValue(37);
-    s.press(s.c().V2_Cmd(6));
-    QCOMPARE(s.sent(), reply(protocol::readAddressFrame(37)));
+    s.press(s.c().commandButton(C::ReadAddress));
+    QCOMPARE(s.sent(), reply(frames::readAddressFrame(37)));
     QTRY_COMPARE_WITH_TIMEOUT(s.received(),
                               reply(protocol::addressedFrame(37, 0x09, 0x0040, 1, {37})), kWaitMs);
 }
@@ -144,10 +147,10 @@ void TestSimWindow::writtenIdReadsBack()
     const QString digits = "271828182845904";
     for (int k = 0; k < 15; ++k)
         s.c().VS_ID(k + 1)->setValue(digits[k].digitValue());
-    s.press(s.c().V2_Cmd(5));
+    s.press(s.c().commandButton(C::WriteId));
     QTRY_COMPARE_WITH_TIMEOUT(s.received(), s.sent(), kWaitMs);
 
-    s.press(s.c().V2_Cmd(4));
+    s.press(s.c().commandButton(C::ReadId));
     const QString expected =
         reply(*protocol::parseHexPairs(("01013000000F" + digits.toLatin1().toHex()).toStdString()));
     QTRY_COMPARE_WITH_TIMEOUT(s.received(), expected, kWaitMs);
@@ -155,11 +158,7 @@ void TestSimWindow::writtenIdReadsBack()
 
 void TestSimWindow::repliesSurviveSplitsAndGarbage_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("noise"); // random bytes before the reply
-    QTest::newRow("one byte at a time") << QStringList{"--split"} << 0;
-    QTest::newRow("garbage first") << QStringList{"--garbage", "7", "--seed", "5"} << 7;
-    QTest::newRow("both") << QStringList{"--split", "--garbage", "3"} << 3;
+    lineshapes::addRows("arguments");
 }
 
 void TestSimWindow::repliesSurviveSplitsAndGarbage()
@@ -173,10 +172,11 @@ void TestSimWindow::repliesSurviveSplitsAndGarbage()
     // then leads what the next press shows.
     int held = 0;
     for (QPushButton *button :
-         {s.c().V2_Cmd(6), s.c().V2_Cmd(4), s.c().SG_Cmd[2], s.c().V2_Cmd(6)}) {
+         {s.c().commandButton(C::ReadAddress), s.c().commandButton(C::ReadId),
+          s.c().commandButton(C::Flash), s.c().commandButton(C::ReadAddress)}) {
         s.press(button);
-        const QString expected = button == s.c().SG_Cmd[2] ? s.sent()
-            : button == s.c().V2_Cmd(6)
+        const QString expected = button == s.c().commandButton(C::Flash) ? s.sent()
+            : button == s.c().commandButton(C::ReadAddress)
             ? reply(*protocol::parseHexPairs("01090040000101"))
             : reply(*protocol::parseHexPairs("01013000000F303030303030303030303030303031"));
         const int total = 2 * (held + noise) + expected.size();
@@ -205,7 +205,7 @@ void TestSimWindow::hangUpClosesThePortWithOneBox()
     QVERIFY(s.start(arguments));
     if (flood)
         QTRY_VERIFY_WITH_TIMEOUT(s.received().size() > 100000, kWaitMs);
-    s.press(s.c().SG_Cmd[2]);
+    s.press(s.c().commandButton(C::Flash));
     // Keep the event loop running: the simulator hangs up only once the
     // window has read the reply.
     QTRY_COMPARE_WITH_TIMEOUT(s.sim.process.state(), QProcess::NotRunning, kWaitMs);
@@ -214,9 +214,9 @@ void TestSimWindow::hangUpClosesThePortWithOneBox()
     QVERIFY(s.sim.out.contains("挂断"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!s.window->MSComm1().portOpen(), kWaitMs);
-    QCOMPARE(s.log.errors,
-             QStringList{ui::texts::serialErrorMessage(
-                 serial::errorNumber(serial::SerialError::PortLost))});
+    QCOMPARE(
+        s.log.errors,
+        QStringList{texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost))});
     QVERIFY(s.c().Com_Open->isEnabled());
     QVERIFY(!s.c().Com_Close->isEnabled());
     QVERIFY(s.c().Frm_Cmd_02->isHidden());

@@ -10,14 +10,59 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/texts.h"
+#include "protocol/commandset.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
+
+using C = protocol::CommandId;
 
 namespace {
 QPushButton *button(ui::Controls &c, const QString &name)
 {
-    const int index = name.section('(', 1).chopped(1).toInt();
-    return name.startsWith("SG_Cmd") ? c.SG_Cmd[index] : c.V2_Cmd(index);
+    return c.Frm_Cmd_02->findChild<QPushButton *>(name);
+}
+
+// A button of the window and what one press of it put on the line.
+struct Pressed {
+    QString name, caption;
+    QByteArray line;
+};
+
+// Every push button in the command frame pressed once by the mouse, with
+// the fields as they start and every question answered Yes.
+QList<Pressed> pressEveryButton()
+{
+    WindowFixture f;
+    if (!f.open())
+        return {};
+    QList<Pressed> pressed;
+    for (QPushButton *b : f.c().Frm_Cmd_02->findChildren<QPushButton *>()) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        pressed.append({b->objectName(), b->text(), f.pty.readUntilQuiet()});
+    }
+    return pressed;
+}
+
+// A command's frame from the window's fields as they start: address 001,
+// new address 002, every ID digit 1, 9600 (baud code 3) selected.
+QByteArray frameAtStart(const protocol::CommandSpec &spec)
+{
+    protocol::CommandInput input;
+    input.address = 1;
+    input.id.fill(1);
+    switch (spec.argument) {
+    case protocol::ArgumentKind::None:
+    case protocol::ArgumentKind::Id:
+        break;
+    case protocol::ArgumentKind::Address:
+        input.value = 2;
+        break;
+    case protocol::ArgumentKind::BaudCode:
+        input.value = 3;
+        break;
+    }
+    const protocol::Bytes bytes = protocol::lineBytes(spec, input);
+    return {reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())};
 }
 } // namespace
 
@@ -25,6 +70,8 @@ class TestCommandsOnLine : public QObject
 {
     Q_OBJECT
 private slots:
+    void everyCommandHasOneButton_data();
+    void everyCommandHasOneButton();
     void buttonPutsItsFrameOnTheLine_data();
     void buttonPutsItsFrameOnTheLine();
     void declinedConfirmationSendsNothing_data();
@@ -38,6 +85,41 @@ private slots:
     void loneByteWaitsForTheNext();
     void loneByteBeforeCommandLeadsTheReply();
 };
+
+void TestCommandsOnLine::everyCommandHasOneButton_data()
+{
+    QTest::addColumn<int>("command"); // a protocol::CommandId
+    for (const protocol::CommandSpec &spec : protocol::commandSet())
+        QTest::newRow(protocol::commandWords(spec).c_str()) << int(spec.id);
+}
+
+// Each command of the command set has exactly one button in the window,
+// which bears the command's caption and sends its frame, and which the
+// window finds by the command.
+void TestCommandsOnLine::everyCommandHasOneButton()
+{
+    QFETCH(int, command);
+    static const QList<Pressed> pressed = pressEveryButton();
+    QVERIFY(!pressed.isEmpty());
+    const protocol::CommandSpec &spec = protocol::command(C(command));
+    const QByteArray frame = frameAtStart(spec);
+    QStringList sending;
+    for (const Pressed &p : pressed) {
+        if (p.line == frame) {
+            sending << p.name;
+            QCOMPARE(p.caption, QString::fromUtf8(spec.caption));
+        }
+    }
+    QVERIFY2(
+        sending.size() == 1,
+        qPrintable(QString("buttons that send %1 (%2): [%3]")
+                       .arg(QString::fromStdString(protocol::commandWords(spec)),
+                            QString::fromLatin1(frame.toHex().toUpper()), sending.join(", "))));
+    WindowFixture f;
+    const QPushButton *found = f.c().commandButton(spec.id);
+    QVERIFY(found);
+    QCOMPARE(found->objectName(), sending.first());
+}
 
 void TestCommandsOnLine::buttonPutsItsFrameOnTheLine_data()
 {
@@ -140,7 +222,7 @@ void TestCommandsOnLine::declinedConfirmationSendsNothing()
     WindowFixture f;
     QVERIFY(f.open());
     // Leave something in both texts first: declining must clear them.
-    QTest::mouseClick(f.c().V2_Cmd(1), Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::ReadParameters), Qt::LeftButton);
     f.pty.readUntilQuiet();
     f.pty.write(QByteArray::fromHex("0102"));
     QTRY_COMPARE(f.receiveText(), QString("0102"));
@@ -196,7 +278,7 @@ void TestCommandsOnLine::releaseWritesBeforeAnythingIsRedrawn()
     QVERIFY(f.open());
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     // Another frame in the send text first, so the press has one to clear.
-    QTest::mouseClick(f.c().V2_Cmd(3), Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::Reset), Qt::LeftButton);
     f.pty.readUntilQuiet();
     QPushButton *pressed = ::button(f.c(), button);
     const bool mouse = how == "mouse";
@@ -355,7 +437,7 @@ void TestCommandsOnLine::loneByteBeforeCommandLeadsTheReply()
     f.pty.write(QByteArray::fromHex("AA"));
     QTRY_COMPARE(comm.inBufferCount(), qint64(1));
 
-    QTest::mouseClick(f.c().SG_Cmd[0], Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::Off), Qt::LeftButton);
     QCOMPARE(f.pty.readUntilQuiet(), QByteArray::fromHex("0110001A0001000FD8"));
     // The end of the write is an event too, and it takes nothing.
     QVERIFY(events.contains(serial::kEvSend));

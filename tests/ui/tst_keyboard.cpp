@@ -13,55 +13,22 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "windowdesign.h"
 #include "windowfixture.h"
 
 namespace {
 
-// The controls that take focus, by tab place, written out from the design.
-// "Txt_Opt" stands for the eight baud options, one stop at the first option's
-// place.
-enum class Shown { Closed, Always, Open };
-struct Stop {
-    QString name;
-    int tab;
-    Shown when;
-};
-
-QList<Stop> designStops()
-{
-    QList<Stop> stops = {
-        {"Combo_TZW", 1, Shown::Closed},  {"Combo_SJW", 2, Shown::Closed},
-        {"Combo_BTL", 3, Shown::Closed},  {"Combo_CKH", 4, Shown::Closed},
-        {"Com_Open", 9, Shown::Closed},   {"Com_Close", 10, Shown::Open},
-        {"Comm_Exit", 11, Shown::Always}, {"Txt_Send", 12, Shown::Always},
-        {"Rev_Data", 16, Shown::Always},  {"V2_Cmd(1)", 18, Shown::Open},
-        {"V2_Cmd(2)", 19, Shown::Open},   {"V2_Cmd(4)", 20, Shown::Open},
-        {"V2_Cmd(5)", 21, Shown::Open},   {"V2_Cmd(6)", 22, Shown::Open},
-        {"V2_Cmd(7)", 23, Shown::Open},   {"V2_Cmd(8)", 24, Shown::Open},
-        {"VScroll_01", 26, Shown::Open},  {"Txt_Adr_01", 27, Shown::Open},
-        {"Txt_Adr_02", 28, Shown::Open},  {"VScroll_02", 29, Shown::Open},
-        {"Txt_Opt", 62, Shown::Open},     {"V2_Cmd(3)", 67, Shown::Open},
-        {"SG_Cmd(0)", 68, Shown::Open},   {"SG_Cmd(1)", 69, Shown::Open},
-        {"SG_Cmd(2)", 70, Shown::Open},   {"SG_Cmd(3)", 71, Shown::Open},
-        {"SG_Cmd(4)", 72, Shown::Open},   {"SG_Cmd(5)", 73, Shown::Open},
-    };
-    for (int k = 1; k <= 15; ++k) {
-        stops.append({QString("Txt_ID(%1)").arg(k), 29 + 2 * k, Shown::Open});
-        stops.append({QString("VS_ID(%1)").arg(k), 30 + 2 * k, Shown::Open});
-    }
-    std::sort(stops.begin(), stops.end(),
-              [](const Stop &a, const Stop &b) { return a.tab < b.tab; });
-    return stops;
-}
-
-// The stops of one port state, in tab order; the options by the one selected.
+// The stops of one port state, in tab order, from the design; the baud
+// options are one stop, entered at the one selected.
 QStringList designOrder(bool open, const QString &selectedOption)
 {
     QStringList names;
-    for (const Stop &s : designStops()) {
-        if (s.when == (open ? Shown::Closed : Shown::Open))
+    for (const design::Control &c : design::inChainOrder()) {
+        if (design::shownWhen(c) == (open ? design::Shown::Closed : design::Shown::Open))
             continue;
-        names << (s.name == "Txt_Opt" ? selectedOption : s.name);
+        const QString name = design::isBaudOption(c) ? selectedOption : c.name;
+        if (!names.contains(name))
+            names << name;
     }
     return names;
 }

@@ -17,8 +17,7 @@
 
 #include "serial/errornumbers.h"
 #include "serial/devicestate.h"
-#include "ui/pro_pub.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
 
 namespace {
@@ -117,9 +116,10 @@ void TestPortState::openAppliesTheChosenSettings()
     f.c().Combo_BTL->setCurrentText(baud);
     QVERIFY(f.open());
     serial::SerialControl &comm = f.window->MSComm1();
-    QCOMPARE(Pro_Pub::Settings(comm), settings);
-    QCOMPARE(Pro_Pub::CommPort(comm), port);
-    QCOMPARE(Pro_Pub::Handshaking(comm), QSerialPort::NoFlowControl);
+    // What the control was given, and what the line was set to.
+    QCOMPARE(comm.lineSettings().text(), settings);
+    QCOMPARE(comm.portNumber(), port);
+    QCOMPARE(comm.lineSettings().flowControl, QSerialPort::NoFlowControl);
     QCOMPARE(comm.deviceName(), f.pty.slavePath());
     const termios t = f.pty.slaveSettings();
     QCOMPARE(int(cfgetospeed(&t)), speed);
@@ -221,7 +221,7 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
     f.pty.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 1000);
     QCOMPARE(f.log.errors.at(0),
-             ui::texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost)));
+             texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost)));
     QVERIFY(closedWhenShown);
     verifyClosed(*f.window);
 
@@ -369,7 +369,7 @@ void TestPortState::portTooltipTexts()
     report.description = known.value(0);
     report.manufacturer = known.value(1);
     report.serialNumber = known.value(2);
-    QCOMPARE(ui::texts::portTooltip(report), tooltip);
+    QCOMPARE(texts::portTooltip(report), tooltip);
 }
 
 QTEST_MAIN(TestPortState)

@@ -22,8 +22,10 @@
 #include "ui/prompter.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
+
+using C = protocol::CommandId;
 
 namespace {
 
@@ -105,18 +107,18 @@ private slots:
 
 void TestQuestions::unusableFieldStopsBeforeTheQuestion_data()
 {
-    QTest::addColumn<int>("command"); // V2_Cmd index
+    QTest::addColumn<int>("command"); // a protocol::CommandId
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::newRow("设置设备ID, ID digit") << 5 << "Txt_ID(3)"
+    QTest::newRow("设置设备ID, ID digit") << int(C::WriteId) << "Txt_ID(3)"
                                           << "x";
-    QTest::newRow("设置设备ID, address") << 5 << "Txt_Adr_01"
+    QTest::newRow("设置设备ID, address") << int(C::WriteId) << "Txt_Adr_01"
                                          << "999";
-    QTest::newRow("设置设备地址, address") << 7 << "Txt_Adr_01"
+    QTest::newRow("设置设备地址, address") << int(C::WriteAddress) << "Txt_Adr_01"
                                            << "999";
-    QTest::newRow("设置设备地址, new address") << 7 << "Txt_Adr_02"
+    QTest::newRow("设置设备地址, new address") << int(C::WriteAddress) << "Txt_Adr_02"
                                                << "abc";
-    QTest::newRow("设置波特率, address") << 8 << "Txt_Adr_01"
+    QTest::newRow("设置波特率, address") << int(C::WriteBaud) << "Txt_Adr_01"
                                          << "999";
 }
 
@@ -131,7 +133,7 @@ void TestQuestions::unusableFieldStopsBeforeTheQuestion()
     f.window->findChild<ui::TextBox *>(field)->setText(text);
     QSignalSpy written(&f.window->MSComm1(), &serial::SerialControl::outputQueued);
 
-    f.c().V2_Cmd(command)->click();
+    f.c().commandButton(C(command))->click();
 
     QCOMPARE(f.log.confirmations, QStringList());
     QVERIFY(f.sendText().isEmpty());
@@ -140,10 +142,10 @@ void TestQuestions::unusableFieldStopsBeforeTheQuestion()
 
 void TestQuestions::questionClosesAsNo_data()
 {
-    QTest::addColumn<int>("command"); // V2_Cmd index
-    QTest::newRow("设置设备ID") << 5;
-    QTest::newRow("设置设备地址") << 7;
-    QTest::newRow("设置波特率") << 8;
+    QTest::addColumn<int>("command"); // a protocol::CommandId
+    QTest::newRow("设置设备ID") << int(C::WriteId);
+    QTest::newRow("设置设备地址") << int(C::WriteAddress);
+    QTest::newRow("设置波特率") << int(C::WriteBaud);
 }
 
 void TestQuestions::questionClosesAsNo()
@@ -154,7 +156,7 @@ void TestQuestions::questionClosesAsNo()
     line.c().Com_Open->click();
     QVERIFY(line.window->MSComm1().portOpen());
     QSignalSpy written(&line.window->MSComm1(), &serial::SerialControl::outputQueued);
-    BoxCounter lostBoxes(ui::texts::kSerialErrorTitle);
+    BoxCounter lostBoxes(texts::kSerialErrorTitle);
 
     // The operator's side, a step at each tick of a timer that runs inside
     // whichever box's event loop is innermost.
@@ -164,10 +166,10 @@ void TestQuestions::questionClosesAsNo()
     QTimer operatorSide;
     operatorSide.setInterval(10);
     connect(&operatorSide, &QTimer::timeout, this, [&] {
-        if (step == 0 && (question = activeBoxTitled(ui::texts::kConfirmTitle))) {
+        if (step == 0 && (question = activeBoxTitled(texts::kConfirmTitle))) {
             line.pty.hangUp();
             step = 1;
-        } else if (QMessageBox *lost = activeBoxTitled(ui::texts::kSerialErrorTitle)) {
+        } else if (QMessageBox *lost = activeBoxTitled(texts::kSerialErrorTitle)) {
             questionGoneUnderLostBox = !question || !question->isVisible();
             lost->button(QMessageBox::Ok)->click();
             step = 2;
@@ -181,7 +183,7 @@ void TestQuestions::questionClosesAsNo()
         }
     });
     operatorSide.start();
-    line.c().V2_Cmd(command)->click();
+    line.c().commandButton(C(command))->click();
 
     QCOMPARE(step, 2);
     QVERIFY(questionGoneUnderLostBox);
@@ -212,7 +214,7 @@ void TestQuestions::yesAfterTheLossSendsNothing()
     QVERIFY(line.window->MSComm1().portOpen());
     QSignalSpy written(&line.window->MSComm1(), &serial::SerialControl::outputQueued);
 
-    line.c().V2_Cmd(command)->click();
+    line.c().commandButton(C(command))->click();
 
     QCOMPARE(prompter->errors, 1);
     QCOMPARE(line.c().Txt_Send->text(), QString());
@@ -239,14 +241,14 @@ void TestQuestions::enterAsksAndEnterAnswersYes()
     QTimer operatorSide;
     operatorSide.setInterval(10);
     connect(&operatorSide, &QTimer::timeout, this, [&] {
-        if (QMessageBox *question = activeBoxTitled(ui::texts::kConfirmTitle)) {
+        if (QMessageBox *question = activeBoxTitled(texts::kConfirmTitle)) {
             ++asked;
             QCOMPARE(written.size(), 0); // asked before anything is sent
             QTest::keyClick(question, Qt::Key_Return);
         }
     });
     operatorSide.start();
-    QPushButton *button = line.c().V2_Cmd(command);
+    QPushButton *button = line.c().commandButton(C(command));
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     operatorSide.stop();

@@ -25,7 +25,7 @@
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/receivebox/receivebox.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "ui/textbox.h"
 #include "receivehex.h"
 #include "windowfixture.h"
@@ -946,7 +946,7 @@ void TestReceiveBox::fullDiskIsSaidOnceAndKeepsEverything()
         box->appendBytes(
             QByteArrayView(bytes).sliced(at, std::min<qsizetype>(65536, bytes.size() - at)));
     ui::ReceiveStore::setFileLimitForTests(-1);
-    QCOMPARE(log.warnings, QStringList{ui::texts::kStorageFullMessage});
+    QCOMPARE(log.warnings, QStringList{texts::kStorageFullMessage});
     QVERIFY(box->bytes() == bytes.toHex().toUpper());
     // Cleared, the next full disk is said again.
     box->clearText();

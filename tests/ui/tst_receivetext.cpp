@@ -75,7 +75,6 @@ void TestReceiveText::appendsInAnyPiecesGiveTheWhole()
         text.appendBytes(QByteArrayView(bytes).sliced(done, std::min(piece, total - done)));
     QCOMPARE(text.length(), whole.size());
     QVERIFY(text.slice(0, whole.size()) == whole);
-    QVERIFY(text.toString() == QString::fromLatin1(whole));
     for (qsizetype i :
          {qsizetype(0), whole.size() / 3, kChunkText - 1, kChunkText, whole.size() - 1}) {
         if (i < whole.size())
@@ -111,7 +110,6 @@ void TestReceiveText::clearEmptiesAndStartsAgain()
     text.appendBytes(counting(kMiB + 1));
     text.clear();
     QVERIFY(text.isEmpty());
-    QCOMPARE(text.toString(), QString());
     const QByteArray next = counting(20, 5);
     text.appendBytes(next);
     QCOMPARE(text.length(), qsizetype(40));

@@ -265,7 +265,7 @@ void TestTextFits::textFitsItsControl()
     QWidget *w = m_window->findChild<QWidget *>(control);
     QVERIFY2(w, qPrintable(control));
     if (control == QLatin1String("Label8"))
-        m_window->setPortStateText(text);
+        ui::setPortStateText(m_window->controls(), text);
     QRect area = textArea(w);
     // One line of text: its advance, and the font's line without leading.
     const QFontMetrics metrics(w->font());

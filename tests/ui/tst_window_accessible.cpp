@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTest>
 
+#include "windowdesign.h"
 #include "windowfixture.h"
 
 class TestWindowAccessible : public QObject
@@ -93,12 +94,12 @@ void TestWindowAccessible::everyStopHasANameOfItsOwn()
     WindowFixture f;
     QVERIFY(f.open());
     QHash<QString, QString> owner;
-    int stops = 0;
+    QStringList stops;
     for (QWidget *w : f.window->findChildren<QWidget *>()) {
         if (!(w->focusPolicy() & Qt::ClickFocus) || w->objectName().isEmpty()
             || w->window() != f.window.get())
             continue;
-        ++stops;
+        stops << w->objectName();
         const QString name =
             QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).trimmed();
         QVERIFY2(!name.isEmpty(), qPrintable(w->objectName()));
@@ -107,9 +108,13 @@ void TestWindowAccessible::everyStopHasANameOfItsOwn()
                                 .arg(owner.value(name), w->objectName(), name)));
         owner.insert(name, w->objectName());
     }
-    // 4 lists, 2 port buttons, exit, 2 texts, 4 address controls, 8 options,
-    // 30 ID controls, 14 command buttons.
-    QCOMPARE(stops, 65);
+    // Every control of the design that takes focus, and no other.
+    QStringList designed;
+    for (const design::Control &c : design::inChainOrder())
+        designed << c.name;
+    stops.sort();
+    designed.sort();
+    QCOMPARE(stops, designed);
 }
 
 void TestWindowAccessible::windowIsAFrame()

@@ -16,8 +16,10 @@
 #include "serial/errornumbers.h"
 #include "support/difference.h"
 #include "support/linefaults.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 #include "windowfixture.h"
+
+using C = protocol::CommandId;
 
 namespace {
 using testsupport::difference;
@@ -27,9 +29,9 @@ using testsupport::randomBytes;
 // command frame hidden, the lists and 打开 usable again.
 void verifyLost(WindowFixture &f)
 {
-    QCOMPARE(f.log.errors,
-             QStringList{ui::texts::serialErrorMessage(
-                 serial::errorNumber(serial::SerialError::PortLost))});
+    QCOMPARE(
+        f.log.errors,
+        QStringList{texts::serialErrorMessage(serial::errorNumber(serial::SerialError::PortLost))});
     QVERIFY(!f.window->MSComm1().portOpen());
     QVERIFY(!f.c().Frm_Cmd_02->isVisible());
     QVERIFY(f.c().Com_Open->isEnabled());
@@ -145,7 +147,7 @@ void TestWindowFaults::commandAfterTheFarEndVanishedShowsOneBox()
     f.pty.hangUp();
     // Pressed before the window has heard of the hang-up: the write is the
     // first to meet it.
-    f.c().SG_Cmd[0]->click();
+    f.c().commandButton(C::Off)->click();
     QCOMPARE(f.log.errors.size(), 1);
     verifyLost(f);
     if (QTest::currentTestFailed())
@@ -174,7 +176,8 @@ void TestWindowFaults::commandsOnAFullLineWaitForRoom()
     }
 
     QByteArray frames;
-    for (QPushButton *button : {f.c().SG_Cmd[2], f.c().V2_Cmd(6), f.c().SG_Cmd[0]}) {
+    for (QPushButton *button : {f.c().commandButton(C::Flash), f.c().commandButton(C::ReadAddress),
+                                f.c().commandButton(C::Off)}) {
         button->click();
         frames += QByteArray::fromHex(f.sendText().toLatin1());
     }

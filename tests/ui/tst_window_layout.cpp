@@ -26,81 +26,14 @@
 #include "ui/picturebutton.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/textbox.h"
+#include "windowdesign.h"
 #include "windowfixture.h"
+
+using C = protocol::CommandId;
 
 namespace {
 
-// The design's table, written out independently of the program's own.
-struct Expected {
-    QString name;
-    const char *kind; // class the control must be
-    QString container;
-    QString caption;
-    int left, top, width, height; // twips
-    int tab;
-};
-
-QList<Expected> designTable()
-{
-    QList<Expected> t = {
-        {"串口设置", "QGroupBox", "main", "串口设置", 240, 360, 9855, 1575, 0},
-        {"Label9", "QLabel", "串口设置", "串口号", 120, 540, 975, 375, 8},
-        {"Combo_CKH", "QComboBox", "串口设置", "COM1", 720, 480, 975, 330, 4},
-        {"Label10", "QLabel", "串口设置", "波特率", 1800, 540, 975, 375, 7},
-        {"Combo_BTL", "QComboBox", "串口设置", "9600", 2400, 480, 1335, 330, 3},
-        {"Label11", "QLabel", "串口设置", "数据位", 3840, 540, 975, 375, 6},
-        {"Combo_SJW", "QComboBox", "串口设置", "8", 4440, 480, 615, 330, 2},
-        {"Label12", "QLabel", "串口设置", "停止位", 5160, 540, 975, 375, 5},
-        {"Combo_TZW", "QComboBox", "串口设置", "1", 5880, 480, 615, 330, 1},
-        {"Label8", "QLabel", "串口设置", "端口已关闭！", 3840, 1080, 1260, 210, 13},
-        {"Com_Open", "QPushButton", "串口设置", "打开端口", 8280, 480, 1335, 375, 9},
-        {"Com_Close", "QPushButton", "串口设置", "关闭端口", 8280, 960, 1335, 375, 10},
-        {"Label1", "QLabel", "main", "数据发送", 360, 2160, 735, 375, 14},
-        {"Txt_Send", "ui::TextBox", "main", "", 1200, 2040, 8895, 315, 12},
-        {"Label2", "QLabel", "main", "数据接收", 360, 2640, 735, 375, 15},
-        {"Rev_Data", "ui::ReceiveBox", "main", "", 1200, 2520, 8895, 315, 16},
-        {"Frm_Cmd_02", "QGroupBox", "main", "V2.0版本软件声光控制", 120, 3000, 9975, 3855, 17},
-        {"Frame1", "QGroupBox", "Frm_Cmd_02", "设备地址", 120, 360, 2295, 975, 25},
-        {"Txt_Adr_01", "ui::TextBox", "Frame1", "001", 120, 360, 615, 375, 27},
-        {"VScroll_01", "QScrollBar", "Frame1", "1..254=1", 720, 360, 375, 375, 26},
-        {"Txt_Adr_02", "ui::TextBox", "Frame1", "002", 1200, 360, 615, 375, 28},
-        {"VScroll_02", "QScrollBar", "Frame1", "1..254=1", 1800, 360, 375, 375, 29},
-        {"Frame3", "QGroupBox", "Frm_Cmd_02", "设备波特率选择", 2520, 360, 7335, 975, 61},
-        {"Txt_Opt(0)", "QRadioButton", "Frame3", "1200", 120, 480, 735, 255, 62},
-        {"Txt_Opt(1)", "QRadioButton", "Frame3", "2400", 960, 480, 735, 255, 63},
-        {"Txt_Opt(2)", "QRadioButton", "Frame3", "4800", 1800, 480, 735, 255, 64},
-        {"Txt_Opt(3)", "QRadioButton", "Frame3", "9600", 2640, 480, 735, 255, 65},
-        {"Txt_Opt(4)", "QRadioButton", "Frame3", "19200", 3360, 480, 855, 255, 66},
-        {"Txt_Opt(5)", "QRadioButton", "Frame3", "38400", 4200, 480, 855, 255, 74},
-        {"Txt_Opt(6)", "QRadioButton", "Frame3", "57600", 5040, 480, 855, 255, 75},
-        {"Txt_Opt(7)", "QRadioButton", "Frame3", "115200", 5880, 480, 855, 255, 76},
-        {"Frame2", "QGroupBox", "Frm_Cmd_02", "设备ID", 120, 1440, 9735, 1095, 30},
-        {"V2_Cmd(1)", "QPushButton", "Frm_Cmd_02", "读取参数", 120, 2640, 1095, 495, 18},
-        {"V2_Cmd(2)", "QPushButton", "Frm_Cmd_02", "返回默认值", 120, 3240, 1095, 495, 19},
-        {"V2_Cmd(3)", "QPushButton", "Frm_Cmd_02", "设备复位", 1320, 2640, 1095, 495, 67},
-        {"V2_Cmd(4)", "QPushButton", "Frm_Cmd_02", "读取设备ID", 2520, 2640, 1095, 495, 20},
-        {"V2_Cmd(5)", "QPushButton", "Frm_Cmd_02", "设置设备ID", 2520, 3240, 1095, 495, 21},
-        {"V2_Cmd(6)", "QPushButton", "Frm_Cmd_02", "读取设备地址", 3720, 2640, 1335, 495, 22},
-        {"V2_Cmd(7)", "QPushButton", "Frm_Cmd_02", "设置设备地址", 3720, 3240, 1335, 495, 23},
-        {"V2_Cmd(8)", "QPushButton", "Frm_Cmd_02", "设置波特率", 1320, 3240, 1095, 495, 24},
-        {"SG_Cmd(0)", "QPushButton", "Frm_Cmd_02", "声光关闭", 8520, 2880, 1215, 495, 68},
-        {"SG_Cmd(1)", "QPushButton", "Frm_Cmd_02", "闪光+声音1", 5520, 2640, 1215, 495, 69},
-        {"SG_Cmd(2)", "QPushButton", "Frm_Cmd_02", "闪光", 6840, 2880, 735, 495, 70},
-        {"SG_Cmd(3)", "QPushButton", "Frm_Cmd_02", "声音1", 7680, 2640, 735, 495, 71},
-        {"SG_Cmd(4)", "QPushButton", "Frm_Cmd_02", "闪光+声音2", 5520, 3240, 1215, 495, 72},
-        {"SG_Cmd(5)", "QPushButton", "Frm_Cmd_02", "声音2", 7680, 3240, 735, 495, 73},
-        {"Comm_Exit", "ui::PictureButton", "main", "退出(&E)", 9000, 6960, 1095, 735, 11},
-    };
-    const int columns[] = {240,  870,  1485, 2115, 2745, 3360, 3990, 4620,
-                           5235, 5865, 6495, 7110, 7740, 8370, 9000};
-    for (int k = 1; k <= 15; ++k) {
-        t.append({QString("Txt_ID(%1)").arg(k), "ui::TextBox", "Frame2", "1", columns[k - 1], 240,
-                  550, 375, 29 + 2 * k});
-        t.append({QString("VS_ID(%1)").arg(k), "QScrollBar", "Frame2", "0..9=1", columns[k - 1],
-                  600, 550, 375, 30 + 2 * k});
-    }
-    return t;
-}
+using design::Control;
 
 QString captionOf(QWidget *w)
 {
@@ -117,24 +50,16 @@ QString captionOf(QWidget *w)
     return w->property("text").toString();
 }
 
-bool takesFocus(const Expected &e)
-{
-    return QByteArray(e.kind) != "QGroupBox" && QByteArray(e.kind) != "QLabel";
-}
-
 // Controls that Tab should visit, in order, for the window as it stands. The
 // option buttons are one stop, where the first of them stands, and focus
 // lands on the selected one.
 QStringList expectedTabWalk(ui::MainWindow &w)
 {
-    QList<Expected> rows = designTable();
-    std::sort(rows.begin(), rows.end(),
-              [](const Expected &a, const Expected &b) { return a.tab < b.tab; });
     QStringList names;
     bool optionsVisited = false;
-    for (const Expected &e : rows) {
+    for (const Control &e : design::inChainOrder()) {
         QWidget *c = w.findChild<QWidget *>(e.name);
-        if (!takesFocus(e) || !c->isVisible() || !c->isEnabled())
+        if (!c->isVisible() || !c->isEnabled())
             continue;
         if (qobject_cast<QRadioButton *>(c)) {
             if (optionsVisited)
@@ -240,9 +165,11 @@ void TestWindowLayout::windowItself()
 {
     QCOMPARE(m_window->objectName(), QString("main"));
     QCOMPARE(m_window->windowTitle(), QString("Morvessa 声光报警器测试软件"));
-    QCOMPARE(m_window->size(), QSize(680, 523));
+    const QSize designed(design::kWindowWidth / design::kTwipsPerPixel,
+                         design::kWindowHeight / design::kTwipsPerPixel);
+    QCOMPARE(m_window->size(), designed);
     QVERIFY(!(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
-    QVERIFY(m_window->maximumSize().width() > 680); // resizable
+    QVERIFY(m_window->maximumSize().width() > designed.width()); // resizable
     QCOMPARE(QApplication::focusWidget()->objectName(), QString("Combo_TZW"));
 
     RecordingPrompter::Log log;
@@ -266,7 +193,7 @@ void TestWindowLayout::qtTextsAreChinese()
 void TestWindowLayout::everyControlAsDesigned_data()
 {
     QTest::addColumn<int>("row");
-    const QList<Expected> rows = designTable();
+    const QList<Control> rows = design::controls();
     for (int i = 0; i < rows.size(); ++i)
         QTest::newRow(rows[i].name.toUtf8().constData()) << i;
 }
@@ -274,7 +201,7 @@ void TestWindowLayout::everyControlAsDesigned_data()
 void TestWindowLayout::everyControlAsDesigned()
 {
     QFETCH(int, row);
-    const Expected e = designTable().at(row);
+    const Control e = design::controls().at(row);
     QWidget *w = m_window->findChild<QWidget *>(e.name);
     if (!w)
         QFAIL(qPrintable("no control " + e.name));
@@ -282,11 +209,12 @@ void TestWindowLayout::everyControlAsDesigned()
     QVERIFY(w->parentWidget());
     QCOMPARE(w->parentWidget()->objectName(), e.container);
     QCOMPARE(captionOf(w), e.caption);
-    const QPoint topLeft(e.left / 15, e.top / 15);
+    const int k = design::kTwipsPerPixel;
+    const QPoint topLeft(e.left / k, e.top / k);
     if (e.name == "Label8") // sizes itself to its caption
         QCOMPARE(w->geometry(), QRect(topLeft, w->sizeHint()));
     else
-        QCOMPARE(w->geometry(), QRect(topLeft, QSize(e.width / 15, e.height / 15)));
+        QCOMPARE(w->geometry(), QRect(topLeft, QSize(e.width / k, e.height / k)));
     QCOMPARE(w->isEnabled(), e.name != "Com_Close");
     QCOMPARE(w->isHidden(), e.name == "Frm_Cmd_02");
     if (auto *bar = qobject_cast<QScrollBar *>(w))
@@ -361,21 +289,15 @@ void TestWindowLayout::everyControlThereHoweverBuilt()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // The eight baud options are one stop: they sit together in the chain,
-    // at the first one's place (62), the rest in tab place order.
-    const auto chainKey = [](const Expected &e) {
-        return std::make_pair(e.name.startsWith(QLatin1String("Txt_Opt(")) ? 62 : e.tab, e.tab);
-    };
-    QList<Expected> rows = designTable();
-    std::sort(rows.begin(), rows.end(),
-              [&](const Expected &a, const Expected &b) { return chainKey(a) < chainKey(b); });
-    QStringList inTabOrder;
-    for (const Expected &e : rows) {
+    // at the first one's place, the rest in tab place order.
+    for (const Control &e : design::controls()) {
         QWidget *c = w.findChild<QWidget *>(e.name);
         QVERIFY2(c, qPrintable("no control " + e.name));
         QCOMPARE(c->parentWidget()->objectName(), e.container);
-        if (takesFocus(e))
-            inTabOrder << e.name;
     }
+    QStringList inTabOrder;
+    for (const Control &e : design::inChainOrder())
+        inTabOrder << e.name;
     QStringList chain;
     QWidget *first = w.findChild<QWidget *>(inTabOrder.first());
     for (QWidget *at = first; chain.size() <= inTabOrder.size(); at = at->nextInFocusChain()) {
@@ -603,8 +525,9 @@ void TestWindowLayout::fontsAndColours()
         return face.contains("Serif") || face.contains("Song") || face.contains("Sung")
             || face.contains("Sim") || face.contains("Ming");
     };
-    for (QWidget *w : std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
-                                                       c.V2_Cmd(1), c.Frm_Cmd_02})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{c.Txt_Send, c.Txt_Adr_01, c.Txt_Opt[7],
+                                          c.commandButton(C::ReadParameters), c.Frm_Cmd_02})
         QVERIFY2(isSong(w), qPrintable(w->objectName() + ": " + QFontInfo(w->font()).family()));
     QCOMPARE(c.Txt_Opt[7]->font().pointSizeF(), 9.0); // the window's own font
     QCOMPARE(c.Txt_Send->font().pointSizeF(), 10.5);
@@ -618,9 +541,9 @@ void TestWindowLayout::fontsAndColours()
     for (QLabel *label : m_window->findChildren<QLabel *>())
         QVERIFY(!label->autoFillBackground());
     // The state label fits each caption.
-    m_window->setPortStateText("端口已打开...");
+    ui::setPortStateText(m_window->controls(), "端口已打开...");
     QCOMPARE(c.Label8->size(), c.Label8->sizeHint());
-    m_window->setPortStateText("端口已关闭！");
+    ui::setPortStateText(m_window->controls(), "端口已关闭！");
     QCOMPARE(c.Label8->size(), c.Label8->sizeHint());
 }
 
@@ -668,7 +591,7 @@ void TestWindowLayout::nextFrameUsesTheDisplayedValues()
     for (int i = 0; i < 3; ++i)
         pressArrow(f.c().VScroll_01, true);
     QCOMPARE(f.c().Txt_Adr_01->text(), QString("004"));
-    QTest::mouseClick(f.c().V2_Cmd(6), Qt::LeftButton);
+    QTest::mouseClick(f.c().commandButton(C::ReadAddress), Qt::LeftButton);
     QCOMPARE(f.pty.readUntilQuiet().left(1), QByteArray::fromHex("04"));
     QCOMPARE(f.sendText().left(2), QString("04"));
 }

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <cstdint>
 #include <memory>
 
 #include "recordingprompter.h"
@@ -15,7 +16,7 @@
 #include "ui/pro_pub.h"
 #include "ui/prompter.h"
 #include "ui/textbox.h"
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 class TestWindowRoutines : public QObject
 {
@@ -86,6 +87,22 @@ void TestWindowRoutines::decHexWrappers_data()
                           << "00";
     QTest::newRow("negative") << -300 << ""
                               << "00";
+    QTest::newRow("26") << 26 << "1A"
+                        << "1A";
+    QTest::newRow("4096") << 4096 << "1000"
+                          << "00";
+    QTest::newRow("10") << 10 << "A"
+                        << "0A";
+    QTest::newRow("255") << 255 << "FF"
+                         << "FF";
+    QTest::newRow("256") << 256 << "100"
+                         << "00";
+    QTest::newRow("300") << 300 << "12C"
+                         << "2C";
+    QTest::newRow("16") << 16 << "10"
+                        << "10";
+    QTest::newRow("most negative") << INT32_MIN << ""
+                                   << "00";
 }
 
 void TestWindowRoutines::decHexWrappers()
@@ -95,8 +112,6 @@ void TestWindowRoutines::decHexWrappers()
     QFETCH(QString, pair);
     QCOMPARE(Pro_Pub::Dec_Hex(n), digits);
     QCOMPARE(Pro_Pub::Dec_Hex2(n), pair);
-    // The pair is the last two of "00" and the digits, for every value.
-    QCOMPARE(Pro_Pub::Dec_Hex2(n), (QStringLiteral("00") + Pro_Pub::Dec_Hex(n)).right(2));
 }
 
 void TestWindowRoutines::serialErrorMessages_data()
@@ -115,7 +130,7 @@ void TestWindowRoutines::serialErrorMessages()
 {
     QFETCH(int, number);
     QFETCH(QString, message);
-    QCOMPARE(ui::texts::serialErrorMessage(number), message);
+    QCOMPARE(texts::serialErrorMessage(number), message);
 }
 
 void TestWindowRoutines::confirmBox()

@@ -132,16 +132,16 @@ int main(int argc, char *argv[])
     auto device =
         std::make_unique<sim::Simulator>(pty.master(), sim::Options{}, sim::DeviceState{});
     c.Com_Open->click();
-    c.V2_Cmd(4)->click();
+    c.commandButton(protocol::CommandId::ReadId)->click();
     settle(200);
     save(&window, QStringLiteral("open"));
 
     g_nextName = QStringLiteral("confirm-id");
-    c.V2_Cmd(5)->click();
+    c.commandButton(protocol::CommandId::WriteId)->click();
     g_nextName = QStringLiteral("confirm-address");
-    c.V2_Cmd(7)->click();
+    c.commandButton(protocol::CommandId::WriteAddress)->click();
     g_nextName = QStringLiteral("confirm-baud");
-    c.V2_Cmd(8)->click();
+    c.commandButton(protocol::CommandId::WriteBaud)->click();
     c.Com_Close->click();
 
     // Held by someone else.

@@ -6,8 +6,6 @@
 // receiveboxinput.cpp.
 #include "ui/receivebox/receivebox.h"
 
-#include "ui/receivebox/receiveboxaccessible.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QGlyphRun>

@@ -35,7 +35,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "ui/caretblink.h"
+#include "ui/receivebox/caretblink.h"
 #include "ui/receivebox/linegeometry.h"
 #include "ui/receivebox/receivetext.h"
 
@@ -62,9 +62,9 @@ public:
     // Appends received bytes, shown as their hex (two uppercase digits each).
     void appendBytes(QByteArrayView bytes);
     void clearText();
-    QString wholeText() const { return m_text.toString(); }
-    // The text, one byte per character.
+    // The text, one byte per character, and as a string.
     QByteArray bytes() const { return m_text.slice(0, m_text.length()); }
+    QString wholeText() const { return QString::fromLatin1(bytes()); }
     // length characters from start, both clamped to the text.
     QString textSlice(qsizetype start, qsizetype length) const;
     // The word around position, [first, end), as a double-click selects it.
@@ -180,5 +180,10 @@ private:
     QBasicTimer m_frame;        // a repaint held back until the next frame
     QElapsedTimer m_sincePaint; // since the last paint
 };
+
+// Installs the box's accessible interface's factory (once) and gives box its
+// announcer (receiveboxaccessible.cpp, which builds on this header). Every
+// box calls it when it is made.
+void attachAccessibility(ReceiveBox *box);
 
 } // namespace ui

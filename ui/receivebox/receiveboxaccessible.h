@@ -22,10 +22,6 @@ namespace ui {
 
 class ReceiveBox;
 
-// Installs the interface's factory (once) and gives box its announcer. The
-// box calls this when it is made.
-void attachAccessibility(ReceiveBox *box);
-
 // Whether an assistive tool listens: the platform's bridge is active, or an
 // update handler is installed. Qt hands events to an update handler only
 // while a platform bridge is active, so under a platform without one

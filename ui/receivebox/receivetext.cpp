@@ -78,11 +78,6 @@ QByteArray ReceiveText::slice(qsizetype start, qsizetype length) const
     return out;
 }
 
-QString ReceiveText::toString() const
-{
-    return QString::fromLatin1(slice(0, length()));
-}
-
 ReceiveText::Snapshot ReceiveText::snapshot(qsizetype start, qsizetype length) const
 {
     Snapshot s;

@@ -41,8 +41,6 @@ public:
     {
         m_content.render(start, length, out);
     }
-    // The whole text.
-    QString toString() const;
     // Bytes of storage held for the text.
     qint64 storageBytes() const { return m_content.store->storageBytes(); }
     bool spillFailed() const { return m_content.store->spillFailed(); }

@@ -2,12 +2,12 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 #include "serial/errornumbers.h"
 #include "serial/devicestate.h"
 
-namespace ui::texts {
+namespace texts {
 
 QString serialErrorMessage(int errorNumber)
 {
@@ -85,4 +85,4 @@ QString confirmBaudMessage(const QString &baudCaption)
     return QStringLiteral("  是否设备通信波特率改成【") + baudCaption + QStringLiteral("】");
 }
 
-} // namespace ui::texts
+} // namespace texts

@@ -2,7 +2,9 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Every text the tool shows besides the control captions.
+// Every text the tool shows besides the control captions: the window's, and
+// the error texts alarm-cli shows too, so that both programs say the same.
+// Qt Core only.
 #pragma once
 
 #include <QString>
@@ -12,7 +14,7 @@ namespace serial {
 struct PortReport;
 }
 
-namespace ui::texts {
+namespace texts {
 
 inline const QString kWindowTitle = QStringLiteral("Morvessa 声光报警器测试软件");
 inline const QString kPortOpened = QStringLiteral("端口已打开...");
@@ -40,4 +42,4 @@ QString confirmIdMessage(const QStringList &digits);
 QString confirmAddressMessage(const QString &current, const QString &next);
 QString confirmBaudMessage(const QString &baudCaption);
 
-} // namespace ui::texts
+} // namespace texts
