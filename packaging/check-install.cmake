@@ -20,11 +20,18 @@ if(NOT rc EQUAL 0)
 endif()
 
 function(validate tool)
-  if(tool)
-    execute_process(COMMAND ${tool} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "${tool} ${ARGN}:\n${out}")
+  if(NOT tool)
+    # CI installs the validators (scripts/test.sh): there a missing one fails
+    # rather than leaving its check out.
+    if("$ENV{CI}" STREQUAL "true")
+      message(FATAL_ERROR "CI=true, and a validator is not installed (${tool}): "
+                          "bash scripts/install-deps.sh test")
     endif()
+    return()
+  endif()
+  execute_process(COMMAND ${tool} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${tool} ${ARGN}:\n${out}")
   endif()
 endfunction()
 

@@ -6,8 +6,10 @@
 
 # Builds the source package the way Debian's builders do, then installs
 # the result where nothing else is, both on clean Debian 12 roots made by
-# debootstrap (minbase, without recommends). Needs root (or sudo) and the
-# Debian mirror; DEBIAN_MIRROR picks another.
+# debootstrap (minbase, without recommends), brought up to date from the
+# suites an up-to-date Debian 12 takes its packages from (bookworm,
+# bookworm-updates, bookworm-security). Needs root (or sudo) and the Debian
+# mirrors; DEBIAN_MIRROR and DEBIAN_SECURITY_MIRROR pick others.
 #
 #   1. The build root holds build-essential and what debian/control's
 #      Build-Depends name, nothing more (apt-get build-dep on the source;
@@ -36,6 +38,7 @@ cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+security_mirror=${DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
 jobs=${JOBS:-$(nproc)}
 install_only=0
 case "${1:-}" in
@@ -72,7 +75,7 @@ trap cleanup EXIT
 
 # new_root: a fresh minbase root in $root, with proc, the host's
 # pseudo-terminals (alarm-sim and the tests need them), the kept apt
-# downloads and the mirror in sources.list.
+# downloads and the mirrors in sources.list.
 new_root() {
   root=$(mktemp -d /tmp/alarm-cleanroot.XXXXXX)
   roots+=("$root")
@@ -85,8 +88,12 @@ new_root() {
   $SUDO mount -t proc proc "$root/proc"
   $SUDO mount --bind /dev/pts "$root/dev/pts"
   $SUDO mount --bind "$state/apt-archives" "$root/var/cache/apt/archives"
-  echo "deb $mirror bookworm main" | $SUDO tee "$root/etc/apt/sources.list" >/dev/null
+  # The suites an up-to-date Debian 12 takes its packages from, so the build
+  # here links the libraries an up-to-date build links.
+  printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb %s bookworm-security main\n' \
+    "$mirror" "$mirror" "$security_mirror" | $SUDO tee "$root/etc/apt/sources.list" >/dev/null
   in_root apt-get update -qq
+  apt_in_root upgrade
 }
 in_root() { $SUDO chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }

@@ -21,6 +21,8 @@
 #              themselves come from debian/control)
 #   cleanroot  debootstrap (and dpkg-dev), for building and installing the
 #              packages on clean Debian 12 roots
+#   reproducible  reprotest and faketime, for building the packages twice
+#              under varied conditions
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -39,6 +41,7 @@ for group in "${@:-run}"; do
     xvfb) packages+=(xvfb xauth) ;;
     package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
     cleanroot) packages+=(debootstrap dpkg-dev) ;;
+    reproducible) packages+=(reprotest faketime) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -6,7 +6,8 @@
 
 # Builds the Debian packages alarm-tester, alarm-sim and alarm-cli from
 # debian/ with dpkg-buildpackage (the test suite runs in the build), then
-# checks them with lintian, every error and warning failing. The source is
+# checks them and the source package with lintian, every error and warning
+# failing, and what it shows against packaging/README.md's table. The source is
 # copied from the files git tracks into build-deb/, so nothing is written into
 # the worktree or next to it; the packages end up in build-deb/.
 #   scripts/package.sh
@@ -29,12 +30,23 @@ rm -rf "$out"
 mkdir -p "$src"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
 
+# The source package as well, as an upload carries it, from the tree before
+# anything is built in it.
+(cd "$out/src" && dpkg-source -b "alarm-tester-$version" >/dev/null)
+mv "$out"/src/alarm-tester_"$version".dsc "$out"/src/alarm-tester_"$version".tar.* "$out"/
+
 # nocheck is a build profile too: the <!nocheck> Build-Depends are not needed.
 profiles=()
 case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
 (cd "$src" && dpkg-buildpackage -us -uc -b -j"${JOBS:-$(nproc)}" "${profiles[@]}")
 changes=$(ls "$out"/src/alarm-tester_"$version"_*.changes)
 mv "$out"/src/*.deb "$out"/src/*.buildinfo "$changes" "$out"/
-lintian --fail-on error,warning --display-info --tag-display-limit 0 "$out"/*.changes
+# One run at every level, overrides shown; only errors and warnings fail.
+report=$(lintian --fail-on error,warning -I -E --pedantic --show-overrides \
+  --tag-display-limit 0 "$out"/*.changes "$out"/alarm-tester_"$version".dsc) || {
+  printf '%s\n' "$report"; exit 1; }
+printf '%s\n' "$report"
+# packaging/README.md's table of what lintian shows is made from this run.
+bash scripts/lintian-table.sh packaging/README.md <<<"$report"
 echo "package.sh: built and checked:"
 ls -1 "$out"/*.deb

@@ -32,28 +32,26 @@ fi
 
 com="${ALARM_SIM_COM:-1}"
 log="$(mktemp)"
-# The simulator's log goes to the terminal as well as to the file read below.
-./build/sim/alarm-sim --com "$com" > >(tee "$log") 2>&1 &
-sim=$!
+# alarm-sim --background returns once COMn is published (or with the status
+# it would have ended with); its log goes to the file, shown here as it grows.
+started=$(./build/sim/alarm-sim --com "$com" --background --log "$log") && rc=0 || rc=$?
+if [ "$rc" -ne 0 ]; then
+  rm -f "$log"
+  echo "run.sh: the virtual alarm did not start (exit $rc)." >&2
+  [ "$rc" -eq 3 ] && echo "run.sh: COM$com is already linked to a live device; try ALARM_SIM_COM=<n> or --hardware." >&2
+  exit 1
+fi
+sim=${started%% *}
+tail -n +1 -f --pid="$sim" "$log" &
+shown=$!
 stop_sim() {
-  kill "$sim" 2>/dev/null || true
-  wait "$sim" 2>/dev/null || true
+  ./build/sim/alarm-sim --com "$com" --stop >/dev/null 2>&1 || true
+  kill "$shown" 2>/dev/null || true
+  wait "$shown" 2>/dev/null || true
   rm -f "$log"
 }
 trap stop_sim EXIT
 trap 'exit 130' INT TERM HUP
 
-# Start the tool once COM1 is published (the simulator says so on its first line).
-for _ in $(seq 100); do
-  grep -q "Ctrl+C" "$log" && break
-  if ! kill -0 "$sim" 2>/dev/null; then
-    wait "$sim" && rc=0 || rc=$?
-    echo "run.sh: the virtual alarm did not start (exit $rc)." >&2
-    [ "$rc" -eq 3 ] && echo "run.sh: COM$com is already linked to a live device; try ALARM_SIM_COM=<n> or --hardware." >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-grep -q "Ctrl+C" "$log" || { echo "run.sh: the virtual alarm did not start in time." >&2; exit 1; }
 echo "run.sh: open COM$com in the tool; the virtual alarm logs each frame here."
 ./build/ui/alarm-tester

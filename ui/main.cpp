@@ -7,6 +7,7 @@
 
 #include "commandline/commandline.h"
 #include "ui/appearance.h"
+#include "ui/endsignals.h"
 #include "ui/mainwindow.h"
 
 namespace {
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
     ui::installApplicationLook(app);
 
     ui::MainWindow window;
+    // Killed, interrupted or logged out, it lets go of the port as 退出 does.
+    ui::endOnSignals(window);
     window.centreOnScreen();
     window.show();
     return app.exec();

@@ -253,6 +253,12 @@ void MainWindow::Comm_Exit_Click()
     m_endProgram();
 }
 
+void MainWindow::endAsExit()
+{
+    m_prompter->cancelQuestion();
+    Comm_Exit_Click();
+}
+
 // ---- Spinners ----------------------------------------------------------
 
 void MainWindow::VScroll_01_Change()

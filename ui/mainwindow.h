@@ -68,6 +68,10 @@ public:
     // Closes the port if it is open and shows the closed state; leaves the
     // command frame as it is.
     void Comm_Close();
+    // Ends the program as 退出 does, for a request from outside the window
+    // (an end signal): a question still open is answered No, the port
+    // closed, the program ended.
+    void endAsExit();
     // Appends the CRC-16/MODBUS of cmdstring[0..j], low byte first, to the
     // send text, two digits a byte (Dec_Hex2). j = -1 covers nothing.
     void crc16(const protocol::Bytes &cmdstring, int j);

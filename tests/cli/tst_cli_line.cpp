@@ -291,12 +291,12 @@ void TestCliLine::badInputOpensNothing()
     QVERIFY(!err.contains(QChar(0x1b)));
     QCOMPARE(err.count(" / "), 1); // not cut short by a NUL
     QVERIFY(!watch.opened());
-    QCOMPARE(pty.readUntilQuiet(50), QByteArray());
+    QCOMPARE(pty.readSentSoFar(), QByteArray());
 
     // The same line is opened by a good run: the check above can see it.
     QCOMPARE(runCli({"--com", "1", "--wait", "0", "reset", "--expect", "none"}).exitCode, 0);
     QVERIFY(watch.opened());
-    QCOMPARE(pty.readUntilQuiet(50), QByteArray::fromHex("A00ACC0A"));
+    QCOMPARE(pty.readSentSoFar(), QByteArray::fromHex("A00ACC0A"));
 }
 
 void TestCliLine::dryRunOpensNothing()
@@ -310,7 +310,7 @@ void TestCliLine::dryRunOpensNothing()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray("mode sound2: FE10001A000105C0D4\nread-params: A00AAA0A\n"));
     QVERIFY(!watch.opened());
-    QCOMPARE(pty.readUntilQuiet(50), QByteArray());
+    QCOMPARE(pty.readSentSoFar(), QByteArray());
 }
 
 void TestCliLine::dryRunJsonRecords()
@@ -356,7 +356,7 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
              frameHex(frames::setModeFrame(1, protocol::Mode::Off)));
     QCOMPARE(records[0].value("error").toObject().value("status").toInt(), int(cli::kExitUnsent));
 
-    const QByteArray arrived = pty.readUntilQuiet(50);
+    const QByteArray arrived = pty.readSentSoFar();
     const QByteArray frame = QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1());
     QVERIFY(arrived.size() % frame.size() == 0);
     const int frames = int(arrived.size() / frame.size());
@@ -387,7 +387,7 @@ void TestCliLine::framesWaitForAFarEndThatReadsLate()
     QByteArray arrived;
     while (cli.state() != QProcess::NotRunning)
         arrived += pty.readUntilQuiet(20, 50);
-    arrived += pty.readUntilQuiet(50);
+    arrived += pty.readSentSoFar();
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
     QCOMPARE(arrived.size(), 4000 * 8);
@@ -425,7 +425,7 @@ void TestCliLine::silenceFailsUnlessExpected()
     } else {
         QVERIFY2(err.isEmpty(), qPrintable(err));
     }
-    QCOMPARE(pty.readUntilQuiet(50),
+    QCOMPARE(pty.readSentSoFar(),
              QByteArray::fromHex(frameHex(frames::readAddressFrame(15)).toLatin1()));
 }
 
@@ -478,7 +478,7 @@ void TestCliLine::outputThatCannotBeWritten()
     const QByteArray err = process.readAllStandardError();
     QCOMPARE(err.count("write error: "), 1);
     // Nothing printed went down the line instead.
-    const QByteArray onLine = pty.readUntilQuiet(50);
+    const QByteArray onLine = pty.readSentSoFar();
     QVERIFY(onLine.isEmpty()
             || onLine == QByteArray::fromHex(frameHex(frames::readIdFrame(1)).toLatin1()));
 }

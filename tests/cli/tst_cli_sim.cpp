@@ -243,8 +243,12 @@ void TestCliSim::repliesGatheredWhole()
     QFETCH(int, noise);
     Bench b;
     QVERIFY(b.start(simArguments));
-    const CliRun run = Bench::cli(
-        {"--json", "read-address", "read-id", "set-id", "123456789012345", "read-params"});
+    // A reply that is not yet whole ends at a silence: one far longer than
+    // the simulator's pause between bytes (2 ms) or any stall a busy
+    // machine gives it, so the reply is gathered whole by construction; with
+    // noise before it a reply never looks whole, so each ends at this gap.
+    const CliRun run = Bench::cli({"--json", "--wait", "10000", "--gap", "1000", "read-address",
+                                   "read-id", "set-id", "123456789012345", "read-params"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QStringList replies = {
         reply("01090040000101"),

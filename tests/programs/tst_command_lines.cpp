@@ -5,14 +5,29 @@
 // The programs' command lines: --help and --version answered on standard
 // output without a display, and every bad option or argument refused with
 // status 2 before the program does anything else.
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 constexpr int kWaitMs = 10000;
+
+// Whether process pid catches signal now, from its SigCgt mask.
+bool catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
 }
+} // namespace
 
 class TestCommandLines : public QObject
 {
@@ -21,6 +36,8 @@ class TestCommandLines : public QObject
 private slots:
     void answers_data();
     void answers();
+    void windowEndsOnEndSignals_data();
+    void windowEndsOnEndSignals();
 };
 
 void TestCommandLines::answers_data()
@@ -146,6 +163,43 @@ void TestCommandLines::answers()
     };
     QVERIFY2(matches(out, gotOut), qPrintable(QStringLiteral("stdout: ") + gotOut));
     QVERIFY2(matches(err, gotErr), qPrintable(QStringLiteral("stderr: ") + gotErr));
+}
+
+// The window's program ends as 退出 does on SIGTERM, SIGINT and SIGHUP:
+// status 0, not killed by the signal. (What it does with an open port is
+// tst_end_signals'.)
+void TestCommandLines::windowEndsOnEndSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestCommandLines::windowEndsOnEndSignals()
+{
+    QFETCH(int, signal);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.start(QStringLiteral(ALARM_TESTER), QStringList());
+    QVERIFY(window.waitForStarted());
+    // Once it has its handler in place, the signal is the window's to take.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        catches(window.processId(), signal) || window.state() == QProcess::NotRunning, kWaitMs);
+    QCOMPARE(window.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(window.processId()), signal), 0);
+    if (!window.waitForFinished(kWaitMs)) {
+        window.kill();
+        window.waitForFinished();
+        QFAIL("the window went on running");
+    }
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLines)

@@ -65,20 +65,6 @@ int descriptorsOn(const testsupport::Pty &pty)
     return n;
 }
 
-// The lock file QSerialPort keeps for the device while it is open, if any.
-QString lockFileFor(const QString &device)
-{
-    QString name = device;
-    name.remove(0, name.lastIndexOf(QStringLiteral("/dev/")) + 5);
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const char *dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-        QString path = QString::fromLatin1(dir) + QStringLiteral("/LCK..") + name;
-        if (QFile::exists(path))
-            return path;
-    }
-    return {};
-}
-
 // Everything the control receives while this lives, taken as each event
 // reports it, the way the window takes it.
 struct Received {
@@ -201,7 +187,8 @@ void TestFaults::manyOpensLeaveNoDescriptorOrLock()
     const QMap<int, QString> after = openDescriptors();
     QVERIFY2(after.size() <= before.size(), qPrintable(newDescriptors(before, after)));
     QCOMPARE(descriptorsOn(pty), 0);
-    QVERIFY2(lockFileFor(pty.slavePath()).isEmpty(), "the lock file outlived the last close");
+    QVERIFY2(testsupport::lockFileFor(pty.slavePath()).isEmpty(),
+             "the lock file outlived the last close");
 
     // Another process, and another control, can take the port now.
     QProcess holder;
@@ -282,14 +269,11 @@ void TestFaults::hangUpInAFloodKeepsWhatCameInOrder()
     const QByteArray flood = randomBytes(7, 512 * 1024);
     pty.write(flood);
     const QByteArray taken = lineFull ? QByteArray() : testsupport::takeWhatIsOnTheLine(pty);
-    const double before = testsupport::cpuSeconds();
     pty.hangUp();
 
     testsupport::verifyLostOnceThenQuiet(lost, *comm, 2000, 500);
     if (QTest::currentTestFailed())
         return;
-    const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
     QCOMPARE(descriptorsOn(pty), 0);
     QVERIFY(comm->input().isEmpty());
 
@@ -355,10 +339,9 @@ void TestFaults::fullLineKeepsFramesQueued()
     };
     QByteArray stream = fill();
     QCOMPARE(stream.size(), frames * frameSize);
-    const double before = testsupport::cpuSeconds();
-    testsupport::spin(500);
-    const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU waiting for room").arg(used)));
+    const int wakeUps = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups waiting for room").arg(wakeUps)));
     QVERIFY(comm->portOpen());
     QCOMPARE(lost.count(), 0);
     const int reported = queued.count();
@@ -398,13 +381,12 @@ void TestFaults::fullLineKeepsFramesQueued()
         break;
     }
     case FarEnd::HangsUp: {
-        const double atHangUp = testsupport::cpuSeconds();
         pty.hangUp();
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
-        testsupport::spin(500);
-        const double lossUsed = testsupport::cpuSeconds() - atHangUp;
-        QVERIFY2(lossUsed < 0.25,
-                 qPrintable(QString("%1 s of CPU after the hang-up").arg(lossUsed)));
+        const int wakeUps = testsupport::wakeUpsWhileIdle(500);
+        QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+                 qPrintable(QString("%1 wake-ups after the hang-up").arg(wakeUps)));
+        QCOMPARE(lost.count(), 1);
         // A hung-up line may still take what waited (and lose it with the
         // line); what was reported is still each frame once, in order.
         QCOMPARE(reportedFrames(queued), stream.left(queued.count() * frameSize));
@@ -457,7 +439,7 @@ void TestFaults::killedHolderLeavesAStaleLockThatIsIgnored()
     testsupport::Pty pty;
     QProcess holder;
     QCOMPARE(startHolder(holder, pty.slavePath()), QByteArray("open"));
-    const QString lock = lockFileFor(pty.slavePath());
+    const QString lock = testsupport::lockFileFor(pty.slavePath());
     QVERIFY2(!lock.isEmpty(), "the holder took no lock file");
     auto comm = controlFor(pty.slavePath());
     QCOMPARE(comm->open(1), SerialError::PortAlreadyOpen);

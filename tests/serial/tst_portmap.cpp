@@ -251,8 +251,10 @@ void TestPortMap::swappedLinkDirectoryCannotRedirectAnOpen()
     QVERIFY(swaps > 0);
     QVERIFY2(opened > 0 && refused > 0,
              qPrintable(QString("%1 opened, %2 refused").arg(opened).arg(refused)));
-    QCOMPARE(planted.readUntilQuiet(50), QByteArray());
-    QCOMPARE(mine.readUntilQuiet(50).size(), opened);
+    // Each byte was written before its port closed: what the lines hold now
+    // is all they will get.
+    QCOMPARE(planted.readSentSoFar(), QByteArray());
+    QCOMPARE(mine.readSentSoFar().size(), opened);
 }
 
 void TestPortMap::portStates_data()

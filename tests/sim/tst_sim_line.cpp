@@ -498,6 +498,8 @@ void TestSimLine::pacedReplyTakesTheLineTime_data()
 
 void TestSimLine::pacedReplyTakesTheLineTime()
 {
+    if (qEnvironmentVariableIsSet("ALARM_TEST_UNTIMED"))
+        QSKIP("it times the line: ctest runs it as sim_line_timed (label timed)");
     QFETCH(int, rate);
     sim::Options options;
     options.pace = true;

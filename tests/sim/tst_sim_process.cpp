@@ -12,9 +12,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <fcntl.h>
 #include <poll.h>
@@ -375,46 +377,107 @@ void TestSimProcess::crashedTestLeavesNoSimulator()
     QVERIFY(!QFileInfo(links.directory() + "/COM4").isSymLink());
 }
 
-void TestSimProcess::batchStartsAndStopsWithoutRuntimeDirectory()
+namespace {
+
+const char kPrivateRootBatch[] = "--batch-in-private-root";
+
+// Mounts a private /tmp (and /run/user) in the mount namespace unshare made,
+// keeping the programs reachable where they were under /tmp, then runs the
+// test program as the first process of its process namespace: when it ends,
+// whatever it left running ends with it.
+const char kPrivateRootScript[] = R"(set -e
+mount --bind /tmp /mnt
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+for p in "$@"; do
+  case $p in
+    /tmp/?*) top=${p#/tmp/}; top=${top%%/*}
+      if [ ! -e "/tmp/$top" ]; then mkdir "/tmp/$top"; mount --bind "/mnt/$top" "/tmp/$top"; fi ;;
+  esac
+done
+umount /mnt
+if [ -d /run/user ]; then mount -t tmpfs tmpfs /run/user; fi
+exec "$1" --batch-in-private-root
+)";
+
+// In the private root, as root under sudo -i or in a chroot would run it: no
+// XDG_RUNTIME_DIR, no /run/user/<uid>, so the links go to /tmp. The
+// README's batch starts a unit with --background and ends it with --stop.
+// Empty when all went as it should, else what did not.
+QString batchInPrivateRoot()
 {
-    // As root under sudo -i or in a chroot: no XDG_RUNTIME_DIR. The README's
-    // batch starts each unit with --background and ends it with --stop.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        return QStringLiteral("XDG_RUNTIME_DIR is set");
     const QString directory = serial::PortMap::defaultLinkDirectory();
-    if (!saved.isNull())
-        qputenv("XDG_RUNTIME_DIR", saved);
-    QVERIFY(directory.startsWith('/'));
+    const QString expected = QStringLiteral("/tmp/alarm-tester-%1/ports").arg(::geteuid());
+    if (directory != expected)
+        return QStringLiteral("link directory %1, not %2").arg(directory, expected);
     const QString com = directory + "/COM127";
 
-    const Subreaper subreaper;
     QProcess start;
-    start.setProcessEnvironment(environment);
     start.start(QStringLiteral(ALARM_SIM), {"--com", "127", "--background"});
-    QVERIFY(start.waitForFinished(kWaitMs));
-    QCOMPARE(start.exitCode(), 0);
+    if (!start.waitForFinished(kWaitMs) || start.exitCode() != 0)
+        return QStringLiteral("--background: ") + QString::fromLocal8Bit(start.readAll());
     const QList<QByteArray> said = start.readAllStandardOutput().trimmed().split(' ');
-    QCOMPARE(said.size(), 2);
+    if (said.size() != 2 || QString::fromUtf8(said[1]) != com)
+        return QStringLiteral("--background said %1").arg(QString::fromUtf8(said.join(' ')));
     const pid_t simulator = said[0].toInt();
-    QCOMPARE(QString::fromUtf8(said[1]), com);
     // Up when the start returned: the window and alarm-cli find it there.
-    QCOMPARE(serial::PortMap(directory).resolve(127).source, Source::Simulator);
-    QCOMPARE(proofLines(com + ".alive").value(1).toInt(), simulator);
+    if (serial::PortMap(directory).resolve(127).source != Source::Simulator)
+        return QStringLiteral("COM127 is not the simulator's link");
+    if (proofLines(com + ".alive").value(1).toInt() != simulator)
+        return QStringLiteral("the proof does not name process %1").arg(simulator);
 
     QProcess stop;
-    stop.setProcessEnvironment(environment);
     stop.start(QStringLiteral(ALARM_SIM), {"--com", "127", "--stop"});
-    QVERIFY(stop.waitForFinished(kWaitMs));
-    QCOMPARE(stop.exitCode(), 0);
+    if (!stop.waitForFinished(kWaitMs) || stop.exitCode() != 0)
+        return QStringLiteral("--stop: ") + QString::fromLocal8Bit(stop.readAll());
     // Gone when the stop returned.
-    QVERIFY(!QFileInfo(com).isSymLink());
+    if (QFileInfo(com).isSymLink())
+        return QStringLiteral("the link outlived --stop");
+    // The first process of its namespace, this one reaps the simulator.
     const int status = reap(simulator, 5000);
-    QVERIFY(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the simulator did not end cleanly");
+    return {};
 }
 
-QTEST_GUILESS_MAIN(TestSimProcess)
+} // namespace
+
+void TestSimProcess::batchStartsAndStopsWithoutRuntimeDirectory()
+{
+    // A private /tmp and /run/user, so that no other run on this machine
+    // meets this one in /tmp/alarm-tester-<uid>, and a private process
+    // namespace, so that nothing this case starts outlives it.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    QVERIFY2(!unshare.isEmpty(), "util-linux's unshare is not installed");
+    QStringList arguments;
+    if (::geteuid() != 0)
+        arguments << "--user"
+                  << "--map-root-user";
+    arguments << "--mount"
+              << "--pid"
+              << "--fork"
+              << "--kill-child"
+              << "--mount-proc"
+              << "sh"
+              << "-c" << kPrivateRootScript << "sh" << QCoreApplication::applicationFilePath()
+              << QStringLiteral(ALARM_SIM);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(unshare, arguments);
+    QVERIFY(child.waitForFinished(4 * kWaitMs));
+    const QByteArray errors = child.readAllStandardError();
+    const QByteArray said = child.readAllStandardOutput();
+    if (!said.contains("private root: ") && errors.startsWith("unshare: "))
+        QSKIP(qPrintable("no private mount and process namespace here: "
+                         + QString::fromLocal8Bit(errors.trimmed())));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             (said + errors).constData());
+    QCOMPARE(said.trimmed(), QByteArray("private root: ok"));
+}
+
 // A client killed while it holds the simulator's line: the simulator keeps
 // the line's slave end open, so the kernel never clears the client's
 // exclusive hold, and without the simulator clearing it every later open
@@ -456,6 +519,19 @@ void TestSimProcess::killedClientLeavesTheLineFree()
     QVERIFY(late.readAllStandardOutput().startsWith("failed"));
     second->closePort();
     QTRY_COMPARE_WITH_TIMEOUT(exclusiveHold(com), 0, 3000);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], kPrivateRootBatch) == 0) {
+        QCoreApplication app(argc, argv);
+        const QString failed = batchInPrivateRoot();
+        std::printf("private root: %s\n", failed.isEmpty() ? "ok" : qPrintable(failed));
+        return failed.isEmpty() ? 0 : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestSimProcess test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_sim_process.moc"

@@ -226,9 +226,12 @@ void TestSimWindow::hangUpClosesThePortWithOneBox()
         QVERIFY(s.received().contains("A00AAA01030"));
     QVERIFY(!QFileInfo::exists(s.links.directory() + "/COM1"));
     QVERIFY(!QFileInfo(s.links.directory() + "/COM1").isSymLink());
-    // Still only one box once things have settled.
-    QTest::qWait(700);
+    // Still only one box, and the window at rest: a port left spinning on
+    // the lost line would wake it without end.
+    const int wakeUps = testsupport::wakeUpsWhileIdle(500);
     QCOMPARE(s.log.errors.size(), 1);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the loss").arg(wakeUps)));
 }
 
 void TestSimWindow::linkIsPublishedRefusedAndRemoved()
@@ -315,7 +318,7 @@ void TestSimWindow::killedSimulatorsLinkOpensNothing()
     QCOMPARE(comm.open(9), serial::SerialError::InvalidPort);
     QVERIFY(!comm.output("A00AAA0A"));
     if (other) // else another process has it, which is the same case
-        QCOMPARE(other->readUntilQuiet(100), QByteArray());
+        QCOMPARE(other->readSentSoFar(), QByteArray()); // nothing was queued
 
     // A new simulator takes the port over without --force, and it opens.
     Sim next;

@@ -4,13 +4,15 @@
 
 #include "support/pty.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -62,6 +64,38 @@ QByteArray Pty::readUntilQuiet(int quietMs, int maxMs)
     return got;
 }
 
+QByteArray Pty::readSentSoFar(int maxMs)
+{
+    // No CR or LF, which a port's output settings could change.
+    static const QByteArray probe = QByteArray::fromHex("7E00E5A1C0DE00F1E2D3C4B5A6978877");
+    QByteArray got;
+    qsizetype probeSent = 0;
+    QDeadlineTimer total(maxMs);
+    while (!got.endsWith(probe) && !total.hasExpired()) {
+        if (probeSent < probe.size()) {
+            // Not blocking on a full line: what fills it is read below.
+            const int flags = ::fcntl(slave(), F_GETFL);
+            ::fcntl(slave(), F_SETFL, flags | O_NONBLOCK);
+            const ssize_t n =
+                ::write(slave(), probe.constData() + probeSent, probe.size() - probeSent);
+            ::fcntl(slave(), F_SETFL, flags);
+            if (n > 0)
+                probeSent += n;
+        }
+        QCoreApplication::processEvents();
+        const qsizetype before = got.size();
+        drain(master(), got);
+        if (got.size() == before) {
+            pollfd p{master(), POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+    }
+    if (!got.endsWith(probe))
+        return got + kNoProbe;
+    got.chop(probe.size());
+    return got;
+}
+
 QByteArray Pty::readAtLeast(int n, int maxMs)
 {
     QByteArray got;
@@ -85,12 +119,17 @@ void spin(int ms)
     }
 }
 
-double cpuSeconds()
+int wakeUpsWhileIdle(int ms)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    int wakeUps = 0;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                         &loop, [&wakeUps] { ++wakeUps; });
+    loop.exec();
+    QObject::disconnect(counting);
+    return wakeUps;
 }
 
 } // namespace testsupport

@@ -239,7 +239,8 @@ void TestCommandsOnLine::declinedConfirmationSendsNothing()
     QVERIFY(f.sendText().isEmpty());
     QVERIFY(f.receiveText().isEmpty());
     QCOMPARE(writes.count(), 0);
-    QCOMPARE(f.pty.readUntilQuiet(200), QByteArray());
+    // Nothing was queued, so what the line holds now is all it gets.
+    QCOMPARE(f.pty.readSentSoFar(), QByteArray());
 }
 
 namespace {

@@ -217,7 +217,6 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
         closedWhenShown = !f.window->MSComm1().portOpen() && !f.c().Frm_Cmd_02->isVisible()
             && f.c().Com_Open->isEnabled();
     };
-    const double before = testsupport::cpuSeconds();
     f.pty.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 1000);
     QCOMPARE(f.log.errors.at(0),
@@ -226,9 +225,9 @@ void TestPortState::lostPortShowsOneBoxAndGoesIdle()
     verifyClosed(*f.window);
 
     // From the hang-up on, the port must not spin: it closes at the first error.
-    testsupport::spin(500);
-    const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
+    const int wakeUps = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the hang-up").arg(wakeUps)));
     QCOMPARE(f.log.errors.size(), 1);
 }
 

@@ -193,8 +193,10 @@ void TestQuestions::questionClosesAsNo()
     QCOMPARE(written.size(), 0);
     QVERIFY(!line.window->MSComm1().portOpen());
     QVERIFY(!line.c().Frm_Cmd_02->isVisible());
-    testsupport::spin(300);
+    const int wakeUps = testsupport::wakeUpsWhileIdle(300);
     QCOMPARE(lostBoxes.shown, 1);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the loss").arg(wakeUps)));
     QVERIFY(!QApplication::activeModalWidget());
 }
 

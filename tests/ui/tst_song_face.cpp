@@ -3,11 +3,12 @@
 // SPDX-License-Identifier: MIT
 
 // The face that draws 宋体 is the first installed of the preferred Song faces,
-// then any Chinese serif face, then any Chinese face; with faces hidden from
-// fontconfig the next is taken and the window, its message boxes and its
-// tooltips are all drawn in it. Each case
-// runs this program again under a private FONTCONFIG_FILE, since fontconfig
-// reads its configuration once per process.
+// then any Chinese serif face, then any Chinese face; with fewer faces
+// installed the next is taken and the window, its message boxes and its
+// tooltips are all drawn in it. Each case runs this program again on a
+// private font directory that holds exactly the files it names, whatever
+// else the machine has installed, since fontconfig reads its configuration
+// once per process.
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
@@ -50,10 +51,10 @@ int probe(int argc, char *argv[])
     return 0;
 }
 
-// The system's configuration with the given families rejected, and with
-// every Chinese face rejected when noChinese.
-const QStringList kNotoSerif = {"Noto Serif CJK SC", "Noto Serif CJK TC", "Noto Serif CJK HK",
-                                "Noto Serif CJK JP", "Noto Serif CJK KR"};
+// The font files of each package the tests build with.
+const QStringList kAllFiles = QStringList{testsupport::kSungtiFile, testsupport::kUMingFile}
+    + testsupport::kNotoSerifFiles + testsupport::kNotoSansFiles;
+const QStringList kNotoFiles = testsupport::kNotoSerifFiles + testsupport::kNotoSansFiles;
 
 } // namespace
 
@@ -68,33 +69,31 @@ private slots:
 
 void TestSongFace::firstInstalledIsTaken_data()
 {
-    QTest::addColumn<QStringList>("hidden");
-    QTest::addColumn<bool>("noChinese");
-    QTest::addColumn<QString>("expected"); // a pattern for the face's name
+    QTest::addColumn<QStringList>("files");  // the font files the child sees, and no others
+    QTest::addColumn<QStringList>("hidden"); // families rejected among them
+    QTest::addColumn<QString>("expected");   // a pattern for the face's name
 
-    const QString sungti = QStringLiteral("AR PL SungtiL GB");
-    QTest::newRow("every face installed") << QStringList() << false << "^AR PL SungtiL GB$";
-    QTest::newRow("no SungtiL") << QStringList{sungti} << false << "^AR PL UMing CN$";
-    QTest::newRow("no Arphic face")
-        << (QStringList{sungti} + testsupport::kUMing) << false << "^Noto Serif CJK SC$";
+    QTest::newRow("every face installed") << kAllFiles << QStringList() << "^AR PL SungtiL GB$";
+    QTest::newRow("no SungtiL") << (QStringList{testsupport::kUMingFile} + kNotoFiles)
+                                << QStringList() << "^AR PL UMing CN$";
+    QTest::newRow("no Arphic face") << kNotoFiles << QStringList() << "^Noto Serif CJK SC$";
     // Left with Song faces made for other regions: one of those.
-    QTest::newRow("no preferred face")
-        << QStringList{sungti, "AR PL UMing CN", "Noto Serif CJK SC"} << false
-        << "^(AR PL UMing (HK|TW)|Noto Serif CJK (TC|HK|JP|KR))$";
+    QTest::newRow("no preferred face") << (QStringList{testsupport::kUMingFile} + kNotoFiles)
+                                       << QStringList{"AR PL UMing CN", "Noto Serif CJK SC"}
+                                       << "^(AR PL UMing (HK|TW)|Noto Serif CJK (TC|HK|JP|KR))$";
     QTest::newRow("no Chinese serif face")
-        << (QStringList{sungti} + testsupport::kUMing + kNotoSerif) << false
-        << "^Noto Sans CJK SC$";
-    QTest::newRow("no Chinese face at all") << QStringList() << true << "^$";
+        << testsupport::kNotoSansFiles << QStringList() << "^Noto Sans CJK SC$";
+    QTest::newRow("no Chinese face at all") << QStringList() << QStringList() << "^$";
 }
 
 void TestSongFace::firstInstalledIsTaken()
 {
+    QFETCH(QStringList, files);
     QFETCH(QStringList, hidden);
-    QFETCH(bool, noChinese);
     QFETCH(QString, expected);
 
-    const testsupport::PrivateFonts fonts(hidden, noChinese);
-    QVERIFY(fonts.isValid());
+    const testsupport::PrivateFonts fonts(files, hidden);
+    QVERIFY2(fonts.isValid(), qPrintable(fonts.error()));
     QProcess child;
     fonts.start(child, {QString::fromLatin1(kProbe)});
     QVERIFY(child.waitForFinished(60000));

@@ -156,7 +156,7 @@ int inkWidth(const QString &text, const QFont &font)
 }
 
 // The checks that hold in any face run in two rows: in the faces installed,
-// and with the Arphic faces hidden, so that a fallback (Noto Serif CJK SC,
+// and on the Noto CJK faces alone, so that a fallback (Noto Serif CJK SC,
 // with wider Latin letters and digits) draws the window.
 void faceRows()
 {
@@ -170,9 +170,10 @@ void faceRows()
 // when the child passed in a face other than Arphic's, else what it said.
 QString runWithArphicHidden()
 {
-    const testsupport::PrivateFonts fonts(QStringList{"AR PL SungtiL GB"} + testsupport::kUMing);
+    const testsupport::PrivateFonts fonts(testsupport::kNotoSerifFiles
+                                          + testsupport::kNotoSansFiles);
     if (!fonts.isValid())
-        return QStringLiteral("cannot write a fonts.conf");
+        return fonts.error();
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     fonts.start(child, {QStringLiteral("%1:installed faces").arg(QTest::currentTestFunction())});

@@ -111,16 +111,15 @@ void TestWindowFaults::hangUpInAFloodShowsWhatCameAndOneBox()
     const QByteArray flood = randomBytes(77, 512 * 1024);
     f.pty.write(flood);
     const QByteArray taken = lineFull ? QByteArray() : testsupport::takeWhatIsOnTheLine(f.pty);
-    const double before = testsupport::cpuSeconds();
     f.pty.hangUp();
 
     QTRY_COMPARE_WITH_TIMEOUT(f.log.errors.size(), 1, 2000);
     verifyLost(f);
     if (QTest::currentTestFailed())
         return;
-    testsupport::spin(500);
-    const double used = testsupport::cpuSeconds() - before;
-    QVERIFY2(used < 0.25, qPrintable(QString("%1 s of CPU in the hang-up's second").arg(used)));
+    const int wakeUps = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the hang-up").arg(wakeUps)));
     QCOMPARE(f.log.errors.size(), 1);
 
     // Rev_Data shows the flood from its first byte, in order, as whole
@@ -152,8 +151,10 @@ void TestWindowFaults::commandAfterTheFarEndVanishedShowsOneBox()
     verifyLost(f);
     if (QTest::currentTestFailed())
         return;
-    testsupport::spin(300);
+    const int wakeUps = testsupport::wakeUpsWhileIdle(300);
     QCOMPARE(f.log.errors.size(), 1);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups after the loss").arg(wakeUps)));
 }
 
 void TestWindowFaults::commandsOnAFullLineWaitForRoom_data()
@@ -181,7 +182,10 @@ void TestWindowFaults::commandsOnAFullLineWaitForRoom()
         button->click();
         frames += QByteArray::fromHex(f.sendText().toLatin1());
     }
-    testsupport::spin(200);
+    // Waiting for room, it rests: no error, and no spinning on the full line.
+    const int wakeUps = testsupport::wakeUpsWhileIdle(200);
+    QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
+             qPrintable(QString("%1 wake-ups waiting for room").arg(wakeUps)));
     QVERIFY(f.log.errors.isEmpty());
     QVERIFY(f.window->MSComm1().portOpen());
     QVERIFY(f.c().Frm_Cmd_02->isVisible());

@@ -579,7 +579,10 @@ void TestWindowLayout::controlsStayPutOnResize()
         if (!w->objectName().isEmpty())
             before[w->objectName()] = w->geometry();
     m_window->resize(1000, 800);
-    QTest::qWait(20);
+    // Laid out again once the window has its new size and the layout
+    // requests that posted are handled.
+    QTRY_COMPARE(m_window->size(), QSize(1000, 800));
+    QCoreApplication::sendPostedEvents();
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(m_window->findChild<QWidget *>(it.key())->geometry(), it.value());
 }
