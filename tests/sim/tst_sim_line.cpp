@@ -539,6 +539,8 @@ void TestSimLine::pacedRequestsTakeTheLineInTurn()
     // the write, less a tenth (twice the pacing's 5 %); a byte read late here
     // makes a moment later, never earlier, so only moments from the write
     // are bounded (the spacing is shown).
+    if (qEnvironmentVariableIsSet("ALARM_TEST_UNTIMED"))
+        QSKIP("it times the line: ctest runs it as sim_line_timed (label timed)");
     QFETCH(int, rate);
     sim::Options options;
     options.pace = true;
