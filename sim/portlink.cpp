@@ -31,6 +31,8 @@ constexpr int kLockWaitMs = 10000;
 // How long a simulator that ends waits for it before it looks at its link
 // without it: ending must not wait on another process.
 constexpr int kRemoveLockWaitMs = 250;
+// A wait for the lock longer than this is told on standard error.
+constexpr int kNoticeAfterMs = 100;
 
 QString lastError()
 {
@@ -68,7 +70,8 @@ public:
                 m_error = lastError();
                 return;
             }
-            if (!told && notice) {
+            // Another start holds it for a moment only; a longer wait is told.
+            if (!told && notice && waited >= kNoticeAfterMs) {
                 notice(QStringLiteral("waiting for %1, which another process holds").arg(m_name));
                 told = true;
             }
