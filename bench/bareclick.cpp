@@ -3,20 +3,25 @@
 // SPDX-License-Identifier: MIT
 
 // alarm-bench-bare-click: the floor for a click, a bare Qt window with one
-// push button that writes a command frame onto a serial port from its mouse
-// release, before the button repaints, as the program's command buttons do.
-// Nothing of the program's is linked in. alarm-bench-user starts it on a
-// pseudo-terminal whose far end it holds and clicks it through XTest.
+// push button that writes a command frame onto a serial port with write(2)
+// on its descriptor from its mouse release, Space's key release or Enter's
+// key press, before the button repaints, as the program's command buttons
+// do. Nothing of the program's is linked in. alarm-bench-user starts it on
+// a pseudo-terminal whose far end it holds and clicks it through XTest,
+// giving it the keyboard focus before it presses a key.
 //
-//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT
+//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT [--mnemonic] [--qserialport]
 //
-// The window goes at x=LEFT on the top edge and never takes the keyboard
-// focus (so the program's window beside it keeps it).
-// Prints "ready=1 x=X y=Y" (the button's centre on the screen) once its
-// window is exposed and the port open, and after each write the monotonic
-// times the button received its release and the write returned; quits when
-// its standard input ends.
+// The window goes at x=LEFT on the top edge; --mnemonic gives the button a
+// mnemonic (Alt+S), as the program's are; --qserialport writes through
+// QSerialPort::write() and flush() instead, as the program's serial control
+// does. Prints "ready=1 x=X y=Y
+// window=W" (the button's centre on the screen, the top-level's X window)
+// once its window is exposed and the port open, and after each write the
+// monotonic times the button received its event and the write returned;
+// quits when its standard input ends.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +31,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -47,9 +53,16 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress
-            || event->type() == QEvent::MouseButtonRelease)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
             eventNs = nowNs();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 };
@@ -57,9 +70,11 @@ protected:
 class WritingButton : public QPushButton
 {
 public:
-    WritingButton(QSerialPort &port, QByteArray frame, QWidget *parent)
-        : QPushButton(QStringLiteral("设置"), parent),
+    WritingButton(const QString &text, QSerialPort &port, bool throughPort, QByteArray frame,
+                  QWidget *parent)
+        : QPushButton(text, parent),
           m_port(port),
+          m_throughPort(throughPort),
           m_frame(std::move(frame))
     {
         installEventFilter(&m_stamp);
@@ -68,22 +83,48 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && isDown()
-            && hitButton(event->position().toPoint())) {
-            m_port.write(m_frame);
-            m_port.flush();
-            // After the write, as the program's window prints its own.
-            const long long handedNs = nowNs();
-            QTimer::singleShot(0, this, [this, handedNs] {
-                std::printf("stamp=1 event_ns=%lld handed_ns=%lld\n", m_stamp.eventNs, handedNs);
-                std::fflush(stdout);
-            });
-        }
+        if (event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint()))
+            send();
         QPushButton::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && !event->isAutoRepeat())
+            send();
+        QPushButton::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown())
+            send();
+        QPushButton::keyReleaseEvent(event);
     }
 
 private:
+    void send()
+    {
+        if (m_throughPort) {
+            m_port.write(m_frame);
+            m_port.flush();
+        }
+        for (qsizetype at = 0; !m_throughPort && at < m_frame.size();) {
+            const ssize_t n = ::write(static_cast<int>(m_port.handle()), m_frame.constData() + at,
+                                      static_cast<size_t>(m_frame.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        // After the write, as the program's window prints its own.
+        const long long handedNs = nowNs();
+        QTimer::singleShot(0, this, [this, handedNs] {
+            std::printf("stamp=1 event_ns=%lld handed_ns=%lld\n", m_stamp.eventNs, handedNs);
+            std::fflush(stdout);
+        });
+    }
+
     QSerialPort &m_port;
+    bool m_throughPort;
     QByteArray m_frame;
     InputStamp m_stamp;
 };
@@ -92,8 +133,18 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES LEFT\n", argv[0]);
+    bool mnemonic = false, throughPort = false, ok = argc >= 4;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mnemonic") == 0)
+            mnemonic = true;
+        else if (std::strcmp(argv[i], "--qserialport") == 0)
+            throughPort = true;
+        else
+            ok = false;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES LEFT [--mnemonic] [--qserialport]\n",
+                     argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -109,11 +160,12 @@ int main(int argc, char **argv)
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
-    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     window.resize(680, 523);
     window.move(std::atoi(argv[3]), 0);
-    WritingButton button(port, frame, &window);
+    WritingButton button(mnemonic ? QStringLiteral("设置(&S)") : QStringLiteral("设置"), port,
+                         throughPort, frame, &window);
     button.setGeometry(24, 200, 120, 32);
+    button.setFocus();
     window.show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -139,7 +191,8 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             return;
         }
-        std::printf("ready=1 x=%d y=%d\n", at.x(), at.y());
+        std::printf("ready=1 x=%d y=%d window=%llu\n", at.x(), at.y(),
+                    static_cast<unsigned long long>(window.winId()));
         std::fflush(stdout);
     });
     ready.start(10);

@@ -65,4 +65,10 @@ void FakePointer::releaseKey(unsigned long keysym)
     XFlush(m_x->display);
 }
 
+void FakePointer::focus(unsigned long window)
+{
+    XSetInputFocus(m_x->display, window, RevertToPointerRoot, CurrentTime);
+    XSync(m_x->display, False);
+}
+
 } // namespace bench

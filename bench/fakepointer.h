@@ -23,6 +23,9 @@ public:
     // keysym: an X keysym (XK_space is 0x20, XK_Return 0xff0d).
     void pressKey(unsigned long keysym);
     void releaseKey(unsigned long keysym);
+    // Gives the keyboard focus to an X window, as a window manager would,
+    // and waits until the server has done it.
+    void focus(unsigned long window);
 
 private:
     struct Connection;

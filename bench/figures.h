@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,48 @@ template<typename T> T percentile(std::vector<T> v, double p)
 template<typename T> T median(std::vector<T> v)
 {
     return percentile(std::move(v), 0.5);
+}
+
+// The cores this process may run on, as taskset -c writes them ("0-3").
+inline std::string allowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return "?";
+    std::string text;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &set))
+            continue;
+        int end = c;
+        while (end + 1 < CPU_SETSIZE && CPU_ISSET(end + 1, &set))
+            ++end;
+        text += (text.empty() ? "" : ",") + std::to_string(c);
+        if (end > c)
+            text += "-" + std::to_string(end);
+        c = end;
+    }
+    return text;
+}
+
+// The median, quartiles and extremes of some figures, and how many.
+struct Quartiles {
+    int n = 0;
+    double median = 0, q1 = 0, q3 = 0, low = 0, high = 0;
+};
+
+inline Quartiles quartiles(const std::vector<double> &v)
+{
+    Quartiles q;
+    q.n = static_cast<int>(v.size());
+    if (v.empty())
+        return q;
+    q.median = median(v);
+    q.q1 = percentile(v, 0.25);
+    q.q3 = percentile(v, 0.75);
+    q.low = *std::min_element(v.begin(), v.end());
+    q.high = *std::max_element(v.begin(), v.end());
+    return q;
 }
 
 inline const char *verdict(bool met)

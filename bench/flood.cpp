@@ -13,6 +13,14 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "clickline.h"
 #include "figures.h"
@@ -27,6 +35,33 @@ namespace {
 // 115200 baud, 8 data bits, no parity, one stop bit: ten bits a byte.
 constexpr double kLineRate = 115200.0 / 10.0;
 
+long long cpuNs(clockid_t clock)
+{
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+long long threadCpuNs()
+{
+    return cpuNs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Bytes [from, from + count) of the endless repetition of block.
+void writeCycled(PtyLine &line, const QByteArray &block, long long from, long long count,
+                 const std::atomic<bool> &stop)
+{
+    const long long size = block.size();
+    while (count > 0 && !stop.load()) {
+        const long long offset = from % size;
+        const long long take = std::min(size - offset, count);
+        if (line.writeAll(block.constData() + offset, take, stop) != take)
+            return;
+        from += take;
+        count -= take;
+    }
+}
+
 // Plays the device on its own thread. The window holds back a lone byte until
 // another comes, so the last two bytes go in one write of their own, once
 // releaseTail() says the rest is in.
@@ -34,17 +69,20 @@ class TailWriter
 {
 public:
     ~TailWriter() { finish(); }
-    void start(PtyLine &line, const QByteArray &data)
+    // Writes total bytes, block after block (the last one cut short).
+    void start(PtyLine &line, const QByteArray &block, long long total)
     {
-        m_thread = std::thread([this, &line, &data] {
-            const long long n = data.size();
-            line.writeAll(data.constData(), n - 2, m_stop);
+        m_thread = std::thread([this, &line, &block, total] {
+            const long long cpuStart = threadCpuNs();
+            writeCycled(line, block, 0, total - 2, m_stop);
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [this] { return m_tail || m_stop.load(); });
             lock.unlock();
-            line.writeAll(data.constData() + n - 2, 2, m_stop);
+            writeCycled(line, block, total - 2, 2, m_stop);
+            m_cpuNs = threadCpuNs() - cpuStart;
         });
     }
+    void start(PtyLine &line, const QByteArray &data) { start(line, data, data.size()); }
     bool tailReleased() const { return m_released; }
     void releaseTail()
     {
@@ -65,6 +103,8 @@ public:
         }
         m_thread.join();
     }
+    // The writing thread's CPU time, once finished.
+    long long cpuNs() const { return m_cpuNs; }
 
 private:
     bool m_released = false; // read on the window's thread only
@@ -72,6 +112,7 @@ private:
     std::condition_variable m_wake;
     bool m_tail = false;
     std::atomic<bool> m_stop{false};
+    long long m_cpuNs = 0;
     std::thread m_thread;
 };
 
@@ -176,6 +217,106 @@ void reportSize(Bench &b, const Size &s, bool verbose, FloodFigures &f)
                 perKiB, f.perKiB64K > 0 ? perKiB / f.perKiB64K : 0.0);
 }
 
+struct CpuRun {
+    bool ok = false;
+    double wallS = 0, cpuS = 0;
+    long residentKiB = 0;
+};
+
+// The hex of the stream's last count bytes.
+QByteArray tailHex(const QByteArray &block, long long total, long long count)
+{
+    QByteArray bytes;
+    for (long long i = total - count; i < total; ++i)
+        bytes.append(block.at(static_cast<qsizetype>(i % block.size())));
+    return bytes.toHex().toUpper();
+}
+
+// total bytes into Rev_Data. The window's CPU is this process's, less what
+// the writing thread took.
+CpuRun windowCpuRun(Bench &b, const QByteArray &block, long long total)
+{
+    ui::ReceiveBox *box = b.window->controls().Rev_Data;
+    box->clearText();
+    QCoreApplication::processEvents();
+    QEventLoop loop;
+    TailWriter writer;
+    long long endNs = 0;
+    const QMetaObject::Connection watch = watchArrival(b, total, loop, writer, endNs);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    giveUp.start(600000);
+    const long long cpuStart = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const long long startNs = nowNs();
+    writer.start(b.line, block, total);
+    loop.exec();
+    const long long cpuEnd = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    writer.finish();
+    QObject::disconnect(watch);
+    CpuRun run;
+    if (endNs) {
+        run.ok = box->length() == 2 * total
+            && box->textSlice(2 * total - 64, 64).toLatin1() == tailHex(block, total, 32);
+        run.wallS = static_cast<double>(endNs - startNs) / 1e9;
+        run.cpuS = static_cast<double>(cpuEnd - cpuStart - writer.cpuNs()) / 1e9;
+        run.residentKiB = residentKiB();
+    }
+    box->clearText();
+    QCoreApplication::processEvents();
+    return run;
+}
+
+// The same stream read by cat from the slave end of a line set up as the
+// window's port is (raw, 115200 baud), its output thrown away. It has read
+// everything once the slave end's input queue stays empty after the last
+// write; then the line is hung up and cat's CPU comes from wait4.
+CpuRun catCpuRun(const QByteArray &block, long long total)
+{
+    CpuRun run;
+    PtyLine line;
+    termios t{};
+    if (!line.isValid() || ::tcgetattr(line.slave(), &t) != 0)
+        return run;
+    ::cfmakeraw(&t);
+    ::cfsetspeed(&t, B115200);
+    ::tcsetattr(line.slave(), TCSANOW, &t);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, line.slave(), 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char name[] = "cat";
+    char *argv[] = {name, nullptr};
+    pid_t pid = -1;
+    const long long startNs = nowNs();
+    const int spawned = ::posix_spawnp(&pid, name, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    const std::atomic<bool> stop{false};
+    writeCycled(line, block, 0, total, stop);
+    int queued = 1;
+    for (int quiet = 0; quiet < 2;) {
+        ::ioctl(line.slave(), FIONREAD, &queued);
+        quiet = queued == 0 ? quiet + 1 : 0;
+        const timespec pause{0, 100000};
+        ::nanosleep(&pause, nullptr);
+    }
+    const long long endNs = nowNs();
+    line.closeMaster();
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    auto seconds = [](const timeval &v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+    run.ok = true;
+    run.wallS = static_cast<double>(endNs - startNs) / 1e9;
+    run.cpuS = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.residentKiB = usage.ru_maxrss;
+    return run;
+}
+
 } // namespace
 
 double floodSeconds(Bench &b, qsizetype n, quint32 seed)
@@ -199,6 +340,69 @@ FloodFigures reportThroughput(Bench &b, bool quick, bool verbose)
     std::printf("   every run complete and in order: %s\n\n",
                 f.everyRunEnded && f.everyRunIntact ? "yes" : "NO");
     return f;
+}
+
+ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick)
+{
+    const std::vector<Size> sizes =
+        quick ? std::vector<Size>{{64 << 20, 3}} : std::vector<Size>{{64 << 20, 7}, {512 << 20, 5}};
+    const QByteArray block = randomBytes(1 << 20, 7);
+    std::printf(
+        "1c. Receive CPU against cat: the same stream on a line of its own read by cat\n"
+        "    (output to /dev/null); interleaved, median of the runs and of each run's ratio\n");
+    std::printf("       MiB  runs | window s  ms/MiB CPU |   cat s  ms/MiB CPU | wall ratio [range]"
+                "  CPU ratio [range]   | resident KiB\n");
+    ReceiveCpuFigures f;
+    QRandomGenerator order(11);
+    for (const Size &s : sizes) {
+        std::vector<double> wall[2], cpu[2], wallRatio, cpuRatio;
+        long resident = 0;
+        for (int r = 0; r < s.runs; ++r) {
+            CpuRun runs[2];
+            const bool windowFirst = order.bounded(2) == 0;
+            for (int k = 0; k < 2; ++k) {
+                if ((k == 0) == windowFirst)
+                    runs[0] = windowCpuRun(b, block, s.bytes);
+                else
+                    runs[1] = catCpuRun(block, s.bytes);
+            }
+            f.everyRunIntact = f.everyRunIntact && runs[0].ok && runs[1].ok;
+            if (!runs[0].ok || !runs[1].ok)
+                continue;
+            for (int k = 0; k < 2; ++k) {
+                wall[k].push_back(runs[k].wallS);
+                cpu[k].push_back(runs[k].cpuS);
+            }
+            wallRatio.push_back(runs[0].wallS / runs[1].wallS);
+            cpuRatio.push_back(runs[0].cpuS / runs[1].cpuS);
+            resident = std::max(resident, runs[0].residentKiB);
+        }
+        if (wallRatio.empty())
+            continue;
+        const double mib = static_cast<double>(s.bytes) / (1 << 20);
+        const auto [wallLow, wallHigh] = std::minmax_element(wallRatio.begin(), wallRatio.end());
+        const auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatio.begin(), cpuRatio.end());
+        std::printf("   %7.0f %5zu | %8.3f %11.2f | %7.3f %11.2f | %5.2fx [%4.2f-%4.2f]"
+                    "  %5.2fx [%4.2f-%4.2f] | %8ld\n",
+                    mib, wallRatio.size(), median(wall[0]), median(cpu[0]) / mib * 1e3,
+                    median(wall[1]), median(cpu[1]) / mib * 1e3, median(wallRatio), *wallLow,
+                    *wallHigh, median(cpuRatio), *cpuLow, *cpuHigh, resident);
+        f.rows.push_back({mib, median(wallRatio), median(cpuRatio)});
+    }
+    std::printf(
+        "   every run complete, the window's text ending in the stream's last bytes: %s\n\n",
+        f.everyRunIntact ? "yes" : "NO");
+    return f;
+}
+
+void printReceiveCpuTargets(const ReceiveCpuFigures &f)
+{
+    for (const auto &row : f.rows) {
+        std::printf("   receive at %4.0f MiB: CPU within 1.3x cat's %.2fx, wall within 1.05x %.2fx"
+                    "        %s\n",
+                    row.mib, row.cpuRatio, row.wallRatio,
+                    verdict(f.everyRunIntact && row.cpuRatio <= 1.3 && row.wallRatio <= 1.05));
+    }
 }
 
 void printThroughputTargets(const FloodFigures &f)

@@ -31,6 +31,20 @@ FloodFigures reportThroughput(Bench &b, bool quick, bool verbose);
 // did not arrive whole and in order.
 double floodSeconds(Bench &b, qsizetype n, quint32 seed);
 
+struct ReceiveCpuFigures {
+    bool everyRunIntact = true;
+    struct Row {
+        double mib, wallRatio, cpuRatio; // medians of the per-run ratios to cat
+    };
+    std::vector<Row> rows;
+};
+
+// Floods 64 and 512 MiB (64 only when quick) into Rev_Data and the same
+// stream into cat on a line of its own, interleaved, and prints section 1c:
+// wall time, CPU per MiB and their ratios to cat's.
+ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick);
+void printReceiveCpuTargets(const ReceiveCpuFigures &f);
+
 // The target lines for throughput and its growth with the text held.
 void printThroughputTargets(const FloodFigures &f);
 

@@ -6,7 +6,7 @@
 // is measured in a file of its own; this driver reads the options and runs
 // them in order:
 //
-//  1. receive throughput end to end (flood.h)
+//  1. receive throughput end to end, and 1c its CPU against cat (flood.h)
 //  2. event-loop stalls during that flood (stalls.h)
 //  3. click to wire, synthetic here and real through XTest under X, and 3b
 //     with a full receive text (clicks.h)
@@ -20,7 +20,8 @@
 // machine does not mislead. Runs offscreen unless QT_QPA_PLATFORM says
 // otherwise; with $DISPLAY set, the X figures run in children on it.
 //
-//   alarm-bench [--quick] [--verbose] [--old-cap SECONDS]
+//   alarm-bench [--quick] [--verbose] [--receive-cpu] [--old-cap SECONDS]
+//   (--receive-cpu: section 1c alone)
 //   alarm-bench --child-startup ... | --child-x-clicks ...  (internal)
 #include <QApplication>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "accessibleflood.h"
 #include "clickline.h"
 #include "clicks.h"
+#include "figures.h"
 #include "flood.h"
 #include "largetext.h"
 #include "lineedit.h"
@@ -45,6 +47,7 @@ namespace {
 struct Options {
     bool quick = false;
     bool verbose = false;
+    bool receiveCpuOnly = false;
     double oldCapSeconds = 60;
 };
 
@@ -56,10 +59,14 @@ bool readOptions(int argc, char **argv, Options &options)
             options.oldCapSeconds = 15;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
             options.verbose = true;
+        } else if (std::strcmp(argv[i], "--receive-cpu") == 0) {
+            options.receiveCpuOnly = true;
         } else if (std::strcmp(argv[i], "--old-cap") == 0 && i + 1 < argc) {
             options.oldCapSeconds = std::atof(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--verbose] [--old-cap SECONDS]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--quick] [--verbose] [--receive-cpu] [--old-cap SECONDS]\n",
+                         argv[0]);
             return false;
         }
     }
@@ -68,9 +75,9 @@ bool readOptions(int argc, char **argv, Options &options)
 
 void printHeading()
 {
-    std::printf("alarm-bench: platform %s, %u cores, %s build, Qt %s%s\n\n",
+    std::printf("alarm-bench: platform %s, %u cores, running on cores %s, %s build, Qt %s%s\n\n",
                 qPrintable(QGuiApplication::platformName()), std::thread::hardware_concurrency(),
-                ALARM_BENCH_BUILD_TYPE, qVersion(),
+                bench::allowedCores().c_str(), ALARM_BENCH_BUILD_TYPE, qVersion(),
                 std::getenv("DISPLAY") ? ", and X for the figures marked so" : "");
 }
 
@@ -94,6 +101,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ui::installApplicationLook(app);
     printHeading();
+    if (options.receiveCpuOnly) {
+        Bench b(links);
+        if (!b.open())
+            return 1;
+        const ReceiveCpuFigures receiveCpu = reportReceiveCpu(b, options.quick);
+        std::printf("Targets\n");
+        printReceiveCpuTargets(receiveCpu);
+        b.window->Comm_Close();
+        return 0;
+    }
     const int clicks = options.quick ? 150 : 500;
     // Start-up and the clicks under X run in child processes first, while
     // this process is still small.
@@ -108,6 +125,7 @@ int main(int argc, char **argv)
 
     const FloodFigures flood = reportThroughput(b, options.quick, options.verbose); // 1
     reportStalls(flood.gapsMs);                                                     // 2
+    const ReceiveCpuFigures receiveCpu = reportReceiveCpu(b, options.quick);        // 1c
     const ClickFigures click = reportClickToWire(b, clicks, clicksUnderX);          // 3
     const ClickFigures fullBoxClick = reportClickWithFullBox(b, options.quick);     // 3b
     printStartup(startup);                                                          // 4
@@ -120,6 +138,7 @@ int main(int argc, char **argv)
 
     std::printf("Targets\n");
     printThroughputTargets(flood);
+    printReceiveCpuTargets(receiveCpu);
     printAccessibleFloodTarget(listenedRate);
     printStallTarget(flood.gapsMs, flood.everyRunEnded);
     printClickTargets(click, clicksUnderX, fullBoxClick);

@@ -24,7 +24,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -106,21 +109,62 @@ public:
         m_startKb = statusKb(m_pid, "VmRSS:");
         return true;
     }
+    // A bare echo in a process of its own on a fresh pseudo-terminal in
+    // place of the simulator: what it reads it writes back, nothing else.
+    static std::unique_ptr<Sim> bareEcho()
+    {
+        std::unique_ptr<Sim> echo(new Sim);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return echo;
+        const std::string slave = ::ptsname(master);
+        echo->m_line = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios raw{};
+        ::tcgetattr(echo->m_line, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(echo->m_line, TCSANOW, &raw);
+        echo->m_pid = ::fork();
+        if (echo->m_pid == 0) {
+            ::close(echo->m_line);
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n <= 0)
+                    ::_exit(0);
+                for (ssize_t at = 0; at < n;) {
+                    const ssize_t w = ::write(master, buffer + at, static_cast<size_t>(n - at));
+                    if (w <= 0)
+                        ::_exit(0);
+                    at += w;
+                }
+            }
+        }
+        ::close(master);
+        QThread::msleep(200);
+        echo->m_startKb = statusKb(echo->m_pid, "VmRSS:");
+        return echo;
+    }
     int line() const { return m_line; }
     pid_t pid() const { return m_pid; }
     long startKb() const { return m_startKb; }
     long long logBytes() const
     {
+        if (m_logPath.isEmpty())
+            return 0;
         struct stat st {};
         return ::stat(QFile::encodeName(m_logPath).constData(), &st) == 0 ? st.st_size : -1;
     }
     long long logLines() const
     {
+        if (m_logPath.isEmpty())
+            return 0;
         QFile log(m_logPath);
         return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : -1;
     }
 
 private:
+    Sim() = default;
+
     QString m_logPath;
     pid_t m_pid = -1;
     int m_line = -1;
@@ -174,15 +218,20 @@ struct Figures {
     long long logLines = 0;
 };
 
-enum class Flood { RandomBytes, FramesRead, FramesUnread };
+enum class Flood { RandomBytes, FramesRead, FramesUnread, FramesEchoed };
 
 Figures runFlood(Flood kind, double seconds, const QByteArray &program, const QString &scratch)
 {
     Figures f;
     testsupport::PortLinks links;
-    Sim sim(program, scratch + QStringLiteral("/log"));
-    if (sim.pid() < 0 || !sim.openLine(links.directory())) {
-        std::fprintf(stderr, "alarm-sim-flood: could not start alarm-sim\n");
+    std::unique_ptr<Sim> started = kind == Flood::FramesEchoed
+        ? Sim::bareEcho()
+        : std::make_unique<Sim>(program, scratch + QStringLiteral("/log"));
+    Sim &sim = *started;
+    if (sim.pid() < 0
+        || (kind == Flood::FramesEchoed ? sim.line() < 0 : !sim.openLine(links.directory()))) {
+        std::fprintf(stderr, "alarm-sim-flood: could not start %s\n",
+                     kind == Flood::FramesEchoed ? "the bare echo" : "alarm-sim");
         return f;
     }
     f.startKb = sim.startKb();
@@ -228,6 +277,9 @@ Figures runFlood(Flood kind, double seconds, const QByteArray &program, const QS
     return f;
 }
 
+// The frame the floods send, and its echo.
+constexpr double kFrameBytes = 9;
+
 // "12.3 MB", "45.6 KB" or "789 bytes".
 std::string amount(double bytes)
 {
@@ -247,10 +299,10 @@ void print(const char *title, const Figures &f, bool replies)
     std::printf("   sent %s in %.1f s (%s/s)", amount(f.sent).c_str(), f.seconds,
                 amount(f.sent / f.seconds).c_str());
     if (replies)
-        std::printf(", replies %s, most owed and not delivered %s", amount(f.received).c_str(),
+        std::printf(", replies %s (%.2f M frames/s), most owed and not delivered %s",
+                    amount(f.received).c_str(), double(f.received) / kFrameBytes / f.seconds / 1e6,
                     amount(f.maxBacklog).c_str());
-    std::printf("\n   alarm-sim resident %.1f MB at start, peak %.1f MB\n", f.startKb / 1e3,
-                f.peakKb / 1e3);
+    std::printf("\n   resident %.1f MB at start, peak %.1f MB\n", f.startKb / 1e3, f.peakKb / 1e3);
     std::printf("   log %s in %lld lines (%.1f lines/s, %.3f log bytes per byte sent)\n\n",
                 amount(f.logBytes).c_str(), f.logLines, f.logLines / f.seconds,
                 f.sent ? double(f.logBytes) / double(f.sent) : 0.0);
@@ -272,8 +324,23 @@ int main(int argc, char *argv[])
                 seconds);
     print("1. Random bytes, as fast as the line takes them",
           runFlood(Flood::RandomBytes, seconds, program, scratch.path()), false);
-    print("2. Valid frames (set mode, echoed), replies read as fast as they come",
-          runFlood(Flood::FramesRead, seconds, program, scratch.path()), true);
+    // The simulator and its floor, one after the other, twice, so that a
+    // change in the machine's load shows in both.
+    std::vector<double> ratios;
+    for (int round = 0; round < 2; ++round) {
+        const Figures sim = runFlood(Flood::FramesRead, seconds, program, scratch.path());
+        print("2. Valid frames (set mode, echoed), replies read as fast as they come", sim, true);
+        const Figures echo = runFlood(Flood::FramesEchoed, seconds, program, scratch.path());
+        print("2'. The same frames against a bare echo on a pseudo-terminal (the floor)", echo,
+              true);
+        if (echo.received > 0)
+            ratios.push_back(double(sim.received) / sim.seconds
+                             / (double(echo.received) / echo.seconds));
+    }
+    std::printf("   replies delivered, alarm-sim over the bare echo:");
+    for (double r : ratios)
+        std::printf(" %.2fx", r);
+    std::printf("\n\n");
     print("3. Valid frames, no reply ever read",
           runFlood(Flood::FramesUnread, seconds, program, scratch.path()), true);
     return 0;

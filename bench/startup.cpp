@@ -90,21 +90,12 @@ Spread spreadOf(std::vector<double> v)
     return s;
 }
 
-RatioSpread ratioSpread(const std::vector<double> &window, const std::vector<double> &label)
+Quartiles ratioSpread(const std::vector<double> &window, const std::vector<double> &label)
 {
     std::vector<double> r;
     for (std::size_t i = 0; i < window.size() && i < label.size(); ++i)
         r.push_back(window[i] / label[i]);
-    RatioSpread q;
-    q.rounds = static_cast<int>(r.size());
-    if (r.empty())
-        return q;
-    q.median = median(r);
-    q.q1 = percentile(r, 0.25);
-    q.q3 = percentile(r, 0.75);
-    q.low = *std::min_element(r.begin(), r.end());
-    q.high = *std::max_element(r.begin(), r.end());
-    return q;
+    return quartiles(r);
 }
 
 } // namespace
@@ -122,8 +113,7 @@ int runStartupChild(int argc, char **argv)
     std::unique_ptr<QWidget> shown;
     if (kind == StartupKind::Window) {
         // As the program's main() does.
-        QApplication::setApplicationName(QStringLiteral("alarm-tester"));
-        ui::installApplicationLook(app);
+        ui::startApplication(app);
         auto window = std::make_unique<ui::MainWindow>();
         QObject::connect(window.get(), &ui::MainWindow::firstFrameShown, &probe,
                          [&probe] { probe.noteShown(); });
@@ -209,8 +199,8 @@ StartupFigures measureStartup(int runs, const std::string &face, int pauseMs)
         const Lists &label = all[p][static_cast<int>(StartupKind::Label)];
         const Lists &window = all[p][static_cast<int>(StartupKind::Window)];
         const bool paired = label.ok && window.ok;
-        f.timeRatio.push_back(paired ? ratioSpread(window.shown, label.shown) : RatioSpread{});
-        f.memoryRatio.push_back(paired ? ratioSpread(window.hwm, label.hwm) : RatioSpread{});
+        f.timeRatio.push_back(paired ? ratioSpread(window.shown, label.shown) : Quartiles{});
+        f.memoryRatio.push_back(paired ? ratioSpread(window.hwm, label.hwm) : Quartiles{});
     }
     return f;
 }
@@ -248,8 +238,8 @@ void printStartup(const StartupFigures &f)
                             r.mainMs.median, r.builtMs.median, r.shownMs.median, r.cpuMs.median,
                             r.cpuMs.median / label.cpuMs.median);
         }
-        const RatioSpread &t = f.timeRatio[p], &m = f.memoryRatio[p];
-        if (t.rounds)
+        const Quartiles &t = f.timeRatio[p], &m = f.memoryRatio[p];
+        if (t.n)
             std::printf("   window / label per round, median [quartiles] {min – max}: time %.2fx "
                         "[%.2f – %.2f] {%.2f – %.2f}, memory %.2fx [%.2f – %.2f] {%.2f – %.2f}\n",
                         t.median, t.q1, t.q3, t.low, t.high, m.median, m.q1, m.q3, m.low, m.high);
@@ -263,11 +253,11 @@ void printStartupTargets(const StartupFigures &f)
         const StartupRow &label = f.rows[p][static_cast<int>(StartupKind::Label)];
         const StartupRow &win = f.rows[p][static_cast<int>(StartupKind::Window)];
         const bool ok = label.ok && win.ok;
-        const double limit = f.platforms[p] == "offscreen" ? 1.3 : 1.2;
-        const double memoryLimit = 1.2;
+        const double limit = f.platforms[p] == "offscreen" ? 1.15 : 1.1;
+        const double memoryLimit = 1.1;
         const double t = ok ? win.shownMs.median / label.shownMs.median : 0;
         const double m = ok ? win.hwmKiB.median / label.hwmKiB.median : 0;
-        std::printf("   %-9s start-up within %.1fx the label window: %.2fx              %s\n",
+        std::printf("   %-9s start-up within %.2fx the label window: %.2fx             %s\n",
                     f.platforms[p].c_str(), limit, t, verdict(ok && t <= limit));
         std::printf("   %-9s peak memory within %.1fx the label window: %.2fx           %s\n",
                     f.platforms[p].c_str(), memoryLimit, m, verdict(ok && m <= memoryLimit));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
+
 namespace bench {
 
 // What a child shows: an empty window; a window with one label of Chinese
@@ -30,20 +32,15 @@ struct StartupRow {
     Spread cpuMs;   // the child's CPU time at its first frame
 };
 
-// Quartiles of the per-round ratios, the window's over the label's.
-struct RatioSpread {
-    int rounds = 0;
-    double median = 0, q1 = 0, q3 = 0, low = 0, high = 0;
-};
-
 struct StartupFigures {
     int runs = 0;
     std::string face;
     std::vector<std::string> platforms; // offscreen, and xcb where there is a display
     // [platform][kind]
     std::vector<std::vector<StartupRow>> rows;
-    // [platform]: each round's window time and memory over its label's
-    std::vector<RatioSpread> timeRatio, memoryRatio;
+    // [platform]: quartiles of each round's window time and memory over its
+    // label's
+    std::vector<Quartiles> timeRatio, memoryRatio;
 };
 
 // face: the family the label is drawn in (ui::songFace()). Each round starts
@@ -52,8 +49,8 @@ struct StartupFigures {
 // heavy one waits in the X server's connection setup).
 StartupFigures measureStartup(int runs, const std::string &face, int pauseMs = 150);
 void printStartup(const StartupFigures &f);
-// Window against the label: start-up within 1.2x under X and 1.3x
-// offscreen, peak memory within 1.2x on both.
+// Window against the label: start-up within 1.1x under X and 1.15x
+// offscreen, peak memory within 1.1x on both.
 void printStartupTargets(const StartupFigures &f);
 
 // The child's side: "--child-startup KIND START_NS [FACE]"; returns its exit

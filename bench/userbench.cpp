@@ -6,21 +6,28 @@
 //
 // A. Click and keys to the wire. Each window runs in a process of its own on
 //    the X display: the program's window as main() makes it, opened on a
-//    pseudo-terminal, and alarm-bench-bare-click, a bare Qt window whose
-//    button writes a frame of the same length from its mouse release. This
-//    process is the user: it moves the pointer onto the button and presses
-//    and releases it through XTest (or presses Space or Enter with the
-//    button focused), and it holds the far end of each window's line and
-//    notes when the first byte arrives. Each round launches both windows,
-//    in shuffled order with a pause between the launches, and with both up
-//    runs the actions on the two in one shuffled list.
+//    pseudo-terminal; alarm-bench-bare-click, a bare Qt window whose button
+//    writes a frame of the same length with write(2) from its mouse release,
+//    Space's release and Enter's press; and alarm-bench-bare-x, an Xlib
+//    window that does the same, the floor of any X client. This process is
+//    the user: it moves the pointer onto the button and presses and releases
+//    it through XTest (or gives the window the keyboard focus and presses
+//    Space or Enter), and it holds the far end of each window's line and
+//    notes when the first byte arrives. Each round launches the three, in
+//    shuffled order with a pause between the launches, and with all up runs
+//    the actions on them in one shuffled list. Run it under taskset with the
+//    X server (taskset -c 0-3 xvfb-run ...) so that every program compared
+//    and the server share the same cores.
 // B. Start-up to the first painted frame and peak memory at it, against a
 //    bare window with one label of Chinese text in the same face, offscreen
 //    and under X, shuffled (startup.h).
 //
 //   alarm-bench-user [--quick] [--rounds N] [--clicks N] [--keys N]
-//                    [--startup-runs N] [--no-startup] [--no-clicks]
+//                    [--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic]
+//                    [--bare-qserialport]
 //   alarm-bench-user --child-window | --child-startup ...  (internal)
+//   ALARM_BENCH_WRAP="valgrind --tool=callgrind ..." alarm-bench-user ...
+//     (every window of section A run under that command, for a profile)
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -132,9 +139,7 @@ int runWindowChild(int argc, char **argv)
     if (argc < 2 || std::strcmp(argv[1], "--child-window") != 0)
         return -1;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("alarm-tester"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("alarm-tester"));
-    ui::installApplicationLook(app);
+    ui::startApplication(app);
     ui::MainWindow window;
     window.centreOnScreen();
     // At the top left instead, so that the bare window fits beside it.
@@ -181,7 +186,9 @@ int runWindowChild(int argc, char **argv)
             std::fflush(stdout);
             return;
         }
-        std::printf("ready=1 x=%d y=%d right=%d\n", at.x(), at.y(), window.frameGeometry().right());
+        std::printf("ready=1 x=%d y=%d right=%d window=%llu\n", at.x(), at.y(),
+                    window.frameGeometry().right(),
+                    static_cast<unsigned long long>(window.winId()));
         std::fflush(stdout);
     });
     ready.start(20);
@@ -205,7 +212,16 @@ public:
             ::close(in[1]);
             return;
         }
-        std::vector<std::string> words{program};
+        // ALARM_BENCH_WRAP: words put before every window's command line, a
+        // profiler's say (valgrind --tool=callgrind ...).
+        std::vector<std::string> words;
+        if (const char *wrap = std::getenv("ALARM_BENCH_WRAP")) {
+            std::istringstream in(wrap);
+            for (std::string w; in >> w;)
+                words.push_back(w);
+        }
+        const std::string path = words.empty() ? program : words.front();
+        words.push_back(program);
         words.insert(words.end(), args.begin(), args.end());
         std::vector<std::string> env;
         for (char **e = environ; *e; ++e) {
@@ -224,7 +240,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        if (posix_spawnp(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
@@ -386,34 +402,18 @@ Action act(FakePointer &user, FarEnd &far, Input input, int timeoutMs)
     return a;
 }
 
-struct Quartiles {
-    int n = 0;
-    double median = 0, q1 = 0, q3 = 0, low = 0, high = 0;
-};
-
-Quartiles quartiles(const std::vector<double> &v)
-{
-    Quartiles q;
-    q.n = static_cast<int>(v.size());
-    if (v.empty())
-        return q;
-    q.median = median(v);
-    q.q1 = percentile(v, 0.25);
-    q.q3 = percentile(v, 0.75);
-    q.low = *std::min_element(v.begin(), v.end());
-    q.high = *std::max_element(v.begin(), v.end());
-    return q;
-}
-
-enum class Target { Window, Bare };
+enum class Target { Window, Bare, BareX };
+constexpr int kTargets = 3;
 
 struct Options {
     int rounds = 10;
     int clicks = 30; // mouse clicks on each window per round
     int keys = 30;   // presses of Space and of Enter per round
     int startupRuns = 30;
-    int gapMs = 100;    // idle before each action
-    int pauseMs = 1000; // between one window's end and the next launch
+    int gapMs = 100;              // idle before each action
+    int pauseMs = 1000;           // between one window's end and the next launch
+    bool bareMnemonic = false;    // the bare Qt window's button has a mnemonic
+    bool bareQSerialPort = false; // and writes through QSerialPort
     bool startup = true;
     bool clicksToo = true;
 };
@@ -446,13 +446,18 @@ bool readOptions(int argc, char **argv, Options &o)
             o.startup = false;
         } else if (std::strcmp(a, "--no-clicks") == 0) {
             o.clicksToo = false;
+        } else if (std::strcmp(a, "--bare-mnemonic") == 0) {
+            o.bareMnemonic = true;
+        } else if (std::strcmp(a, "--bare-qserialport") == 0) {
+            o.bareQSerialPort = true;
         } else {
             ok = false;
         }
         if (!ok) {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--rounds N] [--clicks N] [--keys N] "
-                         "[--startup-runs N] [--no-startup] [--no-clicks]\n",
+                         "[--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic] "
+                         "[--bare-qserialport]\n",
                          argv[0]);
             return false;
         }
@@ -478,10 +483,11 @@ std::string selfPath()
     return exe;
 }
 
-std::string barePath()
+// A program built beside this one.
+std::string siblingPath(const char *name)
 {
     const std::string self = selfPath();
-    return self.substr(0, self.rfind('/') + 1) + "alarm-bench-bare-click";
+    return self.substr(0, self.rfind('/') + 1) + name;
 }
 
 // Samples of one launch, or of all launches of one target: [input] -> ms.
@@ -496,39 +502,58 @@ struct Samples {
     long long frameBytes = 0;           // bytes of one frame, as seen at the far end
 };
 
-// Where the bare window's left edge goes; the program's window is at the
-// top left, and both are up at the same time.
+// Where the bare windows' left edges go; the program's window is at the
+// top left, the bare Qt window beside it, the Xlib one under that, and all
+// are up at the same time.
 constexpr int kBareLeft = 720;
+constexpr int kBareXTop = 600;
 
-// A window that is up, with its button's centre on the screen.
+// A window that is up, with its button's centre on the screen and its
+// top-level's X window.
 struct Launched {
     std::unique_ptr<WindowProcess> process;
     int x = 0, y = 0;
+    unsigned long window = 0;
 };
 
 const char *targetName(Target t)
 {
-    return t == Target::Window ? "alarm-tester" : "bare window";
+    switch (t) {
+    case Target::Window:
+        return "alarm-tester";
+    case Target::Bare:
+        return "bare Qt window";
+    case Target::BareX:
+        return "bare Xlib window";
+    }
+    return "";
 }
 
 class ClickRun
 {
 public:
-    // line: the program's window's (its COM1); the bare window gets a line
+    // line: the program's window's (its COM1); each bare window gets a line
     // of its own, since a serial port is opened by one program at a time.
-    ClickRun(const Options &o, PtyLine &line) : m_o(o), m_far{FarEnd(line), FarEnd(m_bareLine)} {}
+    ClickRun(const Options &o, PtyLine &line)
+        : m_o(o),
+          m_far{FarEnd(line), FarEnd(m_bareLines[0]), FarEnd(m_bareLines[1])}
+    {}
 
-    bool isValid() const { return m_user.isValid() && m_bareLine.isValid(); }
-
-    // One round: both windows launched in shuffled order, m_o.pauseMs apart;
-    // then their actions in one shuffled list, the pointer moved onto the
-    // button each action is for; then both ended. counted false: a warm-up
-    // of one click each.
-    bool round(bool counted, std::array<Samples, 2> &s)
+    bool isValid() const
     {
-        std::array<Target, 2> order{Target::Window, Target::Bare};
+        return m_user.isValid() && m_bareLines[0].isValid() && m_bareLines[1].isValid();
+    }
+
+    // One round: the three windows launched in shuffled order, m_o.pauseMs
+    // apart; then their actions in one shuffled list, the pointer moved onto
+    // the button each action is for (and, for a key, the keyboard focus
+    // given to its window); then all ended. counted false: a warm-up of one
+    // click each.
+    bool round(bool counted, std::array<Samples, kTargets> &s)
+    {
+        std::array<Target, kTargets> order{Target::Window, Target::Bare, Target::BareX};
         std::shuffle(order.begin(), order.end(), m_random);
-        std::array<Launched, 2> up;
+        std::array<Launched, kTargets> up;
         for (Target t : order) {
             sleepMs(m_o.pauseMs);
             if (!launch(t, up[static_cast<int>(t)]))
@@ -537,38 +562,39 @@ public:
         sleepMs(300); // whatever the starts set going ends
         std::vector<std::pair<Target, Input>> actions;
         // A first click on each is not counted: it gives the button focus
-        // (the program's window then keeps the keyboard; the bare one never
-        // takes it).
+        // in its window.
         for (Target t : order)
             if (!warmUp(t, up[static_cast<int>(t)], s[static_cast<int>(t)]))
                 return false;
         if (counted) {
-            actions.insert(actions.end(), static_cast<std::size_t>(m_o.clicks),
-                           {Target::Window, Input::Mouse});
-            actions.insert(actions.end(), static_cast<std::size_t>(m_o.clicks),
-                           {Target::Bare, Input::Mouse});
-            actions.insert(actions.end(), static_cast<std::size_t>(m_o.keys),
-                           {Target::Window, Input::Space});
-            actions.insert(actions.end(), static_cast<std::size_t>(m_o.keys),
-                           {Target::Window, Input::Enter});
+            for (Target t : order) {
+                actions.insert(actions.end(), static_cast<std::size_t>(m_o.clicks),
+                               {t, Input::Mouse});
+                actions.insert(actions.end(), static_cast<std::size_t>(m_o.keys),
+                               {t, Input::Space});
+                actions.insert(actions.end(), static_cast<std::size_t>(m_o.keys),
+                               {t, Input::Enter});
+            }
             std::shuffle(actions.begin(), actions.end(), m_random);
         }
-        int enterMisses = 0;
+        std::array<int, kTargets> enterMisses{};
         for (const auto &[t, input] : actions) {
             // A key that writes nothing is tried a few times, not all.
-            if (input == Input::Enter && enterMisses >= 3)
+            if (input == Input::Enter && enterMisses[static_cast<int>(t)] >= 3)
                 continue;
             Launched &l = up[static_cast<int>(t)];
             Samples &into = s[static_cast<int>(t)];
             const int i = static_cast<int>(input);
             m_user.moveTo(l.x, l.y);
+            if (input != Input::Mouse)
+                m_user.focus(l.window);
             sleepMs(m_o.gapMs);
             const Action a =
                 act(m_user, m_far[static_cast<int>(t)], input, input == Input::Mouse ? 1000 : 200);
             ++into.pressed[i];
             if (a.ms < 0) {
                 if (input == Input::Enter)
-                    ++enterMisses;
+                    ++enterMisses[static_cast<int>(t)];
                 continue;
             }
             into.ms[i].push_back(a.ms);
@@ -595,23 +621,33 @@ public:
 private:
     bool launch(Target target, Launched &l)
     {
+        const std::string frame = std::to_string(m_frameBytes ? m_frameBytes : 8);
         if (target == Target::Window) {
             l.process = std::make_unique<WindowProcess>(selfPath(),
                                                         std::vector<std::string>{"--child-window"});
+        } else if (target == Target::Bare) {
+            std::vector<std::string> args{m_bareLines[0].slavePath().toStdString(), frame,
+                                          std::to_string(kBareLeft)};
+            if (m_o.bareMnemonic)
+                args.emplace_back("--mnemonic");
+            if (m_o.bareQSerialPort)
+                args.emplace_back("--qserialport");
+            l.process =
+                std::make_unique<WindowProcess>(siblingPath("alarm-bench-bare-click"), args);
         } else {
             l.process = std::make_unique<WindowProcess>(
-                barePath(),
-                std::vector<std::string>{m_bareLine.slavePath().toStdString(),
-                                         std::to_string(m_frameBytes ? m_frameBytes : 8),
-                                         std::to_string(kBareLeft)});
+                siblingPath("alarm-bench-bare-x"),
+                std::vector<std::string>{m_bareLines[1].slavePath().toStdString(), frame,
+                                         std::to_string(kBareLeft), std::to_string(kBareXTop)});
         }
         const std::map<std::string, double> ready = l.process->waitLine("ready=", 20000);
-        if (!ready.count("ready") || ready.at("ready") != 1) {
+        if (!ready.count("ready") || ready.at("ready") != 1 || !ready.count("window")) {
             std::fprintf(stderr, "%s: the window did not come up ready\n", targetName(target));
             return false;
         }
         l.x = static_cast<int>(ready.at("x"));
         l.y = static_cast<int>(ready.at("y"));
+        l.window = static_cast<unsigned long>(ready.at("window"));
         if (target == Target::Window && ready.count("right") && ready.at("right") >= kBareLeft) {
             std::fprintf(stderr, "alarm-tester's window reaches x=%.0f, under the bare window\n",
                          ready.at("right"));
@@ -637,19 +673,41 @@ private:
     }
 
     const Options &m_o;
-    PtyLine m_bareLine;
-    std::array<FarEnd, 2> m_far; // [Target]
+    std::array<PtyLine, 2> m_bareLines; // the bare Qt window's, the Xlib one's
+    std::array<FarEnd, kTargets> m_far; // [Target]
     FakePointer m_user;
     std::mt19937 m_random{25};
     long long m_frameBytes = 0;
 };
 
+// A ratio of per-round medians: one target's input over another's.
+struct RatioOf {
+    const char *name;
+    Target a;
+    Input ia;
+    Target b;
+    Input ib;
+};
+constexpr RatioOf kRatios[] = {
+    {"alarm-tester mouse / bare Qt mouse", Target::Window, Input::Mouse, Target::Bare,
+     Input::Mouse},
+    {"alarm-tester Space / bare Qt Space", Target::Window, Input::Space, Target::Bare,
+     Input::Space},
+    {"alarm-tester Enter / bare Qt Enter", Target::Window, Input::Enter, Target::Bare,
+     Input::Enter},
+    {"bare Qt mouse / bare Xlib mouse", Target::Bare, Input::Mouse, Target::BareX, Input::Mouse},
+    {"bare Qt Space / bare Xlib Space", Target::Bare, Input::Space, Target::BareX, Input::Space},
+    {"bare Qt Enter / bare Xlib Enter", Target::Bare, Input::Enter, Target::BareX, Input::Enter},
+    {"alarm-tester Enter / its mouse", Target::Window, Input::Enter, Target::Window, Input::Mouse},
+    {"bare Qt Enter / its mouse", Target::Bare, Input::Enter, Target::Bare, Input::Mouse},
+};
+constexpr int kRatioCount = static_cast<int>(std::size(kRatios));
+
 struct ClickFiguresUser {
     bool ran = false, ok = false;
-    std::array<Samples, 2> all; // [Target]
-    // Per round: the window's mouse over the bare window's (Mouse), the
-    // window's key over its mouse (Space, Enter).
-    std::array<std::vector<double>, kInputs> roundRatio;
+    std::array<Samples, kTargets> all; // [Target]
+    // Per round, each of kRatios.
+    std::array<std::vector<double>, kRatioCount> roundRatio;
 };
 
 void printQuartiles(const char *name, const Quartiles &q)
@@ -694,23 +752,20 @@ ClickFiguresUser measureClicks(const Options &o, PtyLine &line)
         return f;
     }
     // Warm the caches, and learn the frame's length: a round not counted.
-    if (std::array<Samples, 2> warm; !run.round(false, warm))
+    if (std::array<Samples, kTargets> warm; !run.round(false, warm))
         return f;
     for (int r = 0; r < o.rounds; ++r) {
-        std::array<Samples, 2> round;
+        std::array<Samples, kTargets> round;
         if (!run.round(true, round))
             return f;
-        const Samples &w = round[static_cast<int>(Target::Window)];
-        const Samples &b = round[static_cast<int>(Target::Bare)];
-        const auto m = [](const std::vector<double> &v) { return median(v); };
-        const double wMouse = m(w.ms[0]);
-        if (!b.ms[0].empty() && wMouse > 0)
-            f.roundRatio[0].push_back(wMouse / m(b.ms[0]));
-        for (int i = 1; i < kInputs; ++i) {
-            if (!w.ms[i].empty() && wMouse > 0)
-                f.roundRatio[i].push_back(m(w.ms[i]) / wMouse);
+        for (int k = 0; k < kRatioCount; ++k) {
+            const RatioOf &q = kRatios[k];
+            const std::vector<double> &a = round[static_cast<int>(q.a)].ms[static_cast<int>(q.ia)];
+            const std::vector<double> &b = round[static_cast<int>(q.b)].ms[static_cast<int>(q.ib)];
+            if (!a.empty() && !b.empty())
+                f.roundRatio[static_cast<std::size_t>(k)].push_back(median(a) / median(b));
         }
-        for (int t = 0; t < 2; ++t) {
+        for (int t = 0; t < kTargets; ++t) {
             Samples &into = f.all[t];
             into.frameBytes = round[t].frameBytes;
             for (int i = 0; i < kInputs; ++i) {
@@ -744,38 +799,41 @@ void printClicksUser(const Options &o, const ClickFiguresUser &f)
         return;
     }
     std::printf(
-        "   %d rounds; each launches both windows, in shuffled order %d ms apart, and\n"
-        "   with both up does %d clicks on each and %d Space and %d Enter on the program's\n"
-        "   window in one shuffled list, the pointer moved onto the button and %d ms idle "
-        "before each\n",
+        "   %d rounds; each launches the three windows, in shuffled order %d ms apart, and\n"
+        "   with all up does %d clicks and %d Space and %d Enter on each in one shuffled list,\n"
+        "   the pointer moved onto the button (and for a key the focus given to its window)\n"
+        "   and %d ms idle before each\n",
         o.rounds, o.pauseMs, o.clicks, o.keys, o.keys, o.gapMs);
-    std::printf("   frame: %lld bytes from the program's window, %lld from the bare one\n",
-                f.all[0].frameBytes, f.all[1].frameBytes);
+    std::printf("   frame: %lld bytes from the program's window, %lld from the bare Qt one, %lld "
+                "from the Xlib one%s\n",
+                f.all[0].frameBytes, f.all[1].frameBytes, f.all[2].frameBytes,
+                o.bareMnemonic ? "; the bare Qt button has a mnemonic" : "");
+    if (o.bareQSerialPort)
+        std::printf("   the bare Qt window writes through QSerialPort::write() and flush()\n");
     std::printf("   %-26s %7s  %-17s  %-17s  %5s\n", "ms, all rounds", "median", "[quartiles]",
                 "{min – max}", "n");
-    printQuartiles("bare Qt window, mouse", quartiles(f.all[1].ms[0]));
-    printBreakdown(f.all[1], 0);
-    for (int i = 0; i < kInputs; ++i) {
-        const std::string name = std::string("alarm-tester, ") + kInputNames[i];
-        if (f.all[0].ms[i].empty()) {
-            std::printf("   %-26s nothing written in %d presses\n", name.c_str(),
-                        f.all[0].pressed[i]);
-            continue;
+    for (int t = kTargets - 1; t >= 0; --t) {
+        const Samples &s = f.all[static_cast<std::size_t>(t)];
+        for (int i = 0; i < kInputs; ++i) {
+            const std::string name =
+                std::string(targetName(static_cast<Target>(t))) + ", " + kInputNames[i];
+            if (s.ms[i].empty()) {
+                std::printf("   %-26s nothing written in %d presses\n", name.c_str(), s.pressed[i]);
+                continue;
+            }
+            printQuartiles(name.c_str(), quartiles(s.ms[i]));
+            printBreakdown(s, i);
+            if (i != 0 && s.onPress[i])
+                std::printf("   %-26s (%d of them wrote on the press, timed from it)\n", "",
+                            s.onPress[i]);
+            if (static_cast<int>(s.ms[i].size()) < s.pressed[i])
+                std::printf("   %-26s (%d of %d presses wrote nothing)\n", "",
+                            s.pressed[i] - static_cast<int>(s.ms[i].size()), s.pressed[i]);
         }
-        printQuartiles(name.c_str(), quartiles(f.all[0].ms[i]));
-        printBreakdown(f.all[0], i);
-        if (f.all[0].onPress[i])
-            std::printf("   %-26s (%d of them wrote on the press, timed from it)\n", "",
-                        f.all[0].onPress[i]);
-        if (static_cast<int>(f.all[0].ms[i].size()) < f.all[0].pressed[i])
-            std::printf("   %-26s (%d of %d presses wrote nothing)\n", "",
-                        f.all[0].pressed[i] - static_cast<int>(f.all[0].ms[i].size()),
-                        f.all[0].pressed[i]);
     }
     std::printf("   ratios of each round's medians: median [quartiles] {min – max}\n");
-    printRatio("alarm-tester mouse / bare mouse", quartiles(f.roundRatio[0]));
-    printRatio("alarm-tester Space / its mouse", quartiles(f.roundRatio[1]));
-    printRatio("alarm-tester Enter / its mouse", quartiles(f.roundRatio[2]));
+    for (int k = 0; k < kRatioCount; ++k)
+        printRatio(kRatios[k].name, quartiles(f.roundRatio[static_cast<std::size_t>(k)]));
     std::printf("\n");
 }
 
@@ -783,15 +841,15 @@ void printClickTargetsUser(const ClickFiguresUser &f)
 {
     if (!f.ran)
         return;
-    const char *const names[kInputs] = {"click within 1.1x the bare Qt window",
-                                        "Space within 1.2x the mouse path",
-                                        "Enter within 1.2x the mouse path"};
-    const double limits[kInputs] = {1.1, 1.2, 1.2};
+    // The first three of kRatios: each input against the bare Qt window's.
+    const char *const names[kInputs] = {"click within 1.05x the bare Qt window",
+                                        "Space within 1.05x the bare Qt window's",
+                                        "Enter within 1.05x the bare Qt window's"};
     for (int i = 0; i < kInputs; ++i) {
-        const Quartiles q = quartiles(f.roundRatio[i]);
+        const Quartiles q = quartiles(f.roundRatio[static_cast<std::size_t>(i)]);
         if (q.n)
             std::printf("   %-40s %5.2fx  %s\n", names[i], q.median,
-                        verdict(f.ok && q.median <= limits[i]));
+                        verdict(f.ok && q.median <= 1.05));
         else
             std::printf("   %-40s nothing written  %s\n", names[i], verdict(false));
     }
@@ -820,10 +878,11 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     const char *display = std::getenv("DISPLAY");
-    std::printf("alarm-bench-user: %u cores, %s build, Qt %s, X display %s\n"
+    std::printf("alarm-bench-user: %u cores, running on cores %s (its children and, started "
+                "under the same taskset, the X server too), %s build, Qt %s, X display %s\n"
                 "load average at the start: %s\n\n",
-                std::thread::hardware_concurrency(), ALARM_BENCH_BUILD_TYPE, qVersion(),
-                display ? display : "none", loadNow().c_str());
+                std::thread::hardware_concurrency(), allowedCores().c_str(), ALARM_BENCH_BUILD_TYPE,
+                qVersion(), display ? display : "none", loadNow().c_str());
     const long long startedNs = nowNs();
     std::fflush(stdout);
 

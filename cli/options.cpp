@@ -83,9 +83,9 @@ const std::vector<OptionInfo> &optionTable()
             QStringLiteral("how long to wait for a reply once the frame has left (default 300)")),
         row(Opt::Gap, {QStringLiteral("gap")}, QStringLiteral("MS"),
             QStringLiteral("silence that ends a reply that is not yet a whole frame (default by "
-                           "rate: 3.5 characters, 1.75 ms above 19200, plus 16 ms for a USB "
-                           "adapter's latency: 46 ms at 1200, 20 ms at 9600, 18 ms at 19200 "
-                           "and above)")),
+                           "rate: 3.5 characters, 1.75 ms above 19200, plus what a receive FIFO "
+                           "or a USB adapter's latency timer holds back: 46 ms at 1200, 61 at "
+                           "2400, 20 ms at 9600, 18 ms at 19200 and above)")),
         row(Opt::Expect, {QStringLiteral("expect")}, QStringLiteral("WHAT"),
             QStringLiteral("what the command before it must get back: 'reply' (any, the "
                            "default), 'valid' (a whole frame: its first byte the frame's, its "

@@ -4,9 +4,12 @@
 
 #include "cli/runner.h"
 
+#include <algorithm>
+
 #include "cli/timing.h"
 #include "protocol/frame.h"
 #include "protocol/hex.h"
+#include "protocol/linetiming.h"
 #include "serial/errornumbers.h"
 #include "serial/portmap.h"
 
@@ -38,6 +41,9 @@ Runner::Runner(Options options, Plan plan, Print out, Print err, Progress progre
     m_replyWindow.setTimerType(Qt::PreciseTimer);
     m_gap.setSingleShot(true);
     m_gap.setTimerType(Qt::PreciseTimer);
+    m_silence.setSingleShot(true);
+    m_silence.setTimerType(Qt::PreciseTimer);
+    connect(&m_silence, &QTimer::timeout, this, &Runner::waitForQuiet);
     connect(&m_drainPoll, &QTimer::timeout, this, &Runner::checkDrained);
     connect(&m_replyWindow, &QTimer::timeout, this, &Runner::endReply);
     connect(&m_gap, &QTimer::timeout, this, &Runner::endReply);
@@ -55,6 +61,10 @@ void Runner::start()
 {
     if (!openPort())
         return;
+    // Nothing is known of the line before it opened: the first frame waits
+    // a silence from here.
+    m_lineClock.start();
+    m_lastOnLineNs = 0;
     if (m_options.scan) {
         m_scanRates = m_options.scanRates;
         if (m_scanRates.empty())
@@ -115,7 +125,7 @@ int Runner::gapMs() const
 int Runner::replyWindowMs(int rate) const
 {
     if (m_options.scan && !m_options.waitGiven)
-        return probeWindowMs(rate, m_options.gapMs);
+        return probeWindowMs(rate);
     return m_options.waitMs;
 }
 
@@ -148,6 +158,30 @@ void Runner::send(Step step)
 {
     step.rate = m_rate;
     m_step = std::move(step);
+    waitForQuiet();
+}
+
+void Runner::waitForQuiet()
+{
+    if (m_stopped)
+        return;
+    // A frame that follows the last byte on the line too closely runs into
+    // it: the unit takes the two as one and answers neither. A byte that
+    // comes meanwhile starts the wait again.
+    const qint64 quietNs = m_lineClock.nsecsElapsed() - m_lastOnLineNs;
+    const qint64 leftUs = protocol::frameSilenceUs(m_rate) - quietNs / 1000;
+    if (leftUs > 0) {
+        // A timer counts whole milliseconds: it sleeps for those, and the
+        // last fraction is looked at again on the loop's next turn, so the
+        // line stays no longer quiet than it must.
+        m_silence.start(static_cast<int>(leftUs / 1000));
+        return;
+    }
+    transmit();
+}
+
+void Runner::transmit()
+{
     m_received.clear();
     m_gathering = true; // a reply can start before the drain is seen
     m_draining = true;
@@ -170,8 +204,9 @@ void Runner::checkDrained()
 {
     if (!m_draining || m_stopped)
         return;
-    const qint64 waiting = m_comm.pendingOutput();
-    if (waiting == 0) {
+    // Sent means on the wire: the last bit has left, not just the queue.
+    if (m_comm.outputOnWire()) {
+        m_lastOnLineNs = m_lineClock.nsecsElapsed();
         m_draining = false;
         m_drainPoll.stop();
         m_clock.start();
@@ -189,6 +224,7 @@ void Runner::checkDrained()
     if (m_drainClock.elapsed() < bound)
         return;
     m_drainPoll.stop();
+    const qint64 waiting = m_comm.notOnWire();
     // The run ends here; the frames after this one were never tried.
     const std::size_t unsent = m_options.scan ? 1 : 1 + m_plan.framesFrom(m_next);
     const std::size_t frames =
@@ -217,7 +253,10 @@ void Runner::checkDrained()
 void Runner::take()
 {
     const QByteArray bytes = m_comm.input();
-    if (!m_gathering || bytes.isEmpty())
+    if (bytes.isEmpty())
+        return;
+    m_lastOnLineNs = m_lineClock.nsecsElapsed();
+    if (!m_gathering)
         return;
     const auto room = static_cast<qsizetype>(kLongestReply - m_received.size());
     m_received.insert(m_received.end(), bytes.begin(),
@@ -345,14 +384,17 @@ void Runner::showProgress(bool force)
         return;
     m_progressShownMs = now;
     // What is left: the probes at this rate and at the rates after it, each
-    // its frame's time, the reply window and the drain poll's tick.
+    // its frame's time, the reply window (which the silence before the next
+    // probe runs inside, unless it is the longer) and the drain poll's tick.
     const int perRate = m_options.scanTo - m_options.scanFrom + 1;
     qint64 leftMs = 0;
     for (std::size_t r = m_scanRate; r < m_scanRates.size(); ++r) {
         const int rate = m_scanRates[r];
         const int probes = r == m_scanRate ? m_options.scanTo - m_scanAddress + 1 : perRate;
         const int window = replyWindowMs(rate);
-        leftMs += static_cast<qint64>(probes) * (window + lineTimeMs(kProbeBytes, rate) + 1);
+        const int silence = protocol::wholeMs(protocol::frameSilenceUs(rate));
+        leftMs += static_cast<qint64>(probes)
+            * (std::max(silence, window) + lineTimeMs(kProbeBytes, rate) + 1);
     }
     m_progress(QStringLiteral("scan: %1 baud, address %2 of %3-%4, %5 s elapsed, about %6 s left")
                    .arg(m_rate)
@@ -484,6 +526,7 @@ void Runner::stop(int exitStatus)
     m_drainPoll.stop();
     m_replyWindow.stop();
     m_gap.stop();
+    m_silence.stop();
     m_comm.closePort();
     emit finished(exitStatus);
 }

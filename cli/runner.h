@@ -5,7 +5,8 @@
 // Runs alarm-cli's plan on one port opened through the window's serial
 // control: each frame is written and waited for until it has left for the
 // line, then its reply gathered until it is a whole frame, a silence or the
-// end of the reply window, and one line printed for it. A scan runs the
+// end of the reply window, and one line printed for it. Every frame waits
+// for the line to have been quiet for the framing's silence first. A scan runs the
 // same way with probes it makes itself.
 #pragma once
 
@@ -46,6 +47,8 @@ private:
     QString portName() const;
     void nextStep();
     void send(Step step);
+    void waitForQuiet();
+    void transmit();
     void checkDrained();
     void take();
     bool replyIsWhole() const;
@@ -75,7 +78,12 @@ private:
     QTimer m_drainPoll;
     QTimer m_replyWindow;
     QTimer m_gap;
+    QTimer m_silence;
     QElapsedTimer m_clock; // since the frame left for the line
+    // Since the port opened; and on it, when the line last carried a byte in
+    // either direction (a byte received, or the end of a frame sent).
+    QElapsedTimer m_lineClock;
+    qint64 m_lastOnLineNs = 0;
     QElapsedTimer m_drainClock;
     std::size_t m_next = 0; // the next step of the plan
     std::optional<Step> m_step;

@@ -3,11 +3,11 @@
 // SPDX-License-Identifier: MIT
 
 // alarm-cli's times on the line: how long bytes take at a rate, the silence
-// that ends a reply, and the bounds a frame and a scan's probe are given.
+// that ends a reply, and the bounds a frame and a scan's probe are given
+// (from the line's own timing in protocol/linetiming.h).
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 namespace cli {
 
@@ -22,8 +22,9 @@ constexpr std::size_t kProbeReplyBytes = 9;
 int defaultGapMs(int rate);
 // The time bytes need on an 8N1 line at a rate, in milliseconds, rounded up.
 int lineTimeMs(std::size_t bytes, int rate);
-// How long a scan waits for a probe's reply at a rate when --wait does not
-// say: the reply's time on the line and the silence that ends it.
-int probeWindowMs(int rate, std::optional<int> gapMs);
+// How long a scan waits, once a probe has left the wire, for a reply at a
+// rate when --wait does not say: long enough to find a unit that answers
+// within the stated turnaround through a receive FIFO or a USB adapter.
+int probeWindowMs(int rate);
 
 } // namespace cli

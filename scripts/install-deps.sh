@@ -21,6 +21,9 @@
 #              themselves come from debian/control)
 #   cleanroot  debootstrap (and dpkg-dev), for building and installing the
 #              packages on clean Debian 12 roots
+#   guest      QEMU and a static busybox, for the test on the kernel's serial
+#              drivers in a guest (tests/guest; scripts/guest-kernel.sh
+#              fetches its kernel)
 #   reproducible  reprotest and faketime, for building the packages twice
 #              under varied conditions
 set -euo pipefail
@@ -41,6 +44,7 @@ for group in "${@:-run}"; do
     xvfb) packages+=(xvfb xauth) ;;
     package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
     cleanroot) packages+=(debootstrap dpkg-dev) ;;
+    guest) packages+=(qemu-system-x86 busybox-static) ;;
     reproducible) packages+=(reprotest faketime) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac

@@ -6,7 +6,7 @@
 
 # Builds the whole project, tests included, into ./build-asan with
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang 14), then runs every
-# test headless. Any sanitizer report, a leak included, fails its test and so
+# test but the guest line test headless. Any sanitizer report, a leak included, fails its test and so
 # the script.
 #
 #   bash scripts/sanitize.sh                 build and run every test
@@ -33,4 +33,7 @@ export ASAN_OPTIONS="$common:detect_leaks=1:abort_on_error=0:detect_stack_use_af
 export UBSAN_OPTIONS="$common:print_stacktrace=1:report_error_type=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --timeout 300 --parallel "${JOBS:-$(nproc)}" "$@"
+# The guest line test (label guest) runs alarm-cli in an emulator, where the
+# sanitizers would only slow it down: the plain suite runs it.
+ctest --test-dir "$build" --output-on-failure --timeout 300 --parallel "${JOBS:-$(nproc)}" \
+  --label-exclude guest "$@"

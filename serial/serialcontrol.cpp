@@ -4,12 +4,15 @@
 
 #include "serial/serialcontrol.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -19,6 +22,18 @@ namespace {
 // How often an open port checks that its device node is still there. Some
 // adapters vanish without the read side ever reporting an error.
 constexpr int kPresenceCheckMs = 500;
+// What a 16550's transmit FIFO holds, the most a UART may still have to send
+// once the system's queue is empty.
+constexpr qint64 kTransmitFifoBytes = 16;
+// The major device numbers of pseudo-terminal slaves (Unix 98 ptys).
+constexpr unsigned kFirstPtyMajor = 136;
+constexpr unsigned kLastPtyMajor = 143;
+// The most bytes a driver's transmit queue is taken to hold (the 8250's is a
+// page, a USB adapter's less): older frames handed over are forgotten.
+constexpr qint64 kDriverQueueBytes = 65536;
+// A line that takes nothing for a FIFO's worth of characters and a USB
+// adapter's latency timer (16 ms) is stalled: a close waits no longer.
+constexpr qint64 kAdapterLatencyUs = 16000;
 } // namespace
 
 SerialControl::SerialControl(QObject *parent) : QObject(parent)
@@ -72,6 +87,9 @@ SerialError SerialControl::open(int port, const LineSettings &settings)
     }
     m_device = probe.canonicalPath;
     m_named = device;
+    m_transmitter = findTransmitterCheck();
+    m_sinceEmpty = 0;
+    m_queueEmpty.invalidate();
 #ifdef Q_OS_UNIX
     m_presenceCheck.start();
 #endif
@@ -110,17 +128,89 @@ void SerialControl::closePort()
         // QSerialPort tells of bytes the line took only at its next turn; the
         // frames they finish were sent all the same.
         reportHandedOver();
+        dropDriverQueue();
         m_port.close();
     }
     m_port.clearError();
     m_device.clear();
     m_named.clear();
-    if (!m_unsent.empty()) {
-        const int frames = static_cast<int>(m_unsent.size());
-        const qint64 bytes = m_unsentBytes;
-        m_unsent.clear();
-        m_unsentBytes = 0;
+    m_handed.clear();
+    m_handedBytes = 0;
+    const int frames = static_cast<int>(m_unsent.size()) + m_flushedFrames;
+    const qint64 bytes = m_unsentBytes + m_flushedBytes;
+    m_unsent.clear();
+    m_unsentBytes = 0;
+    m_flushedFrames = 0;
+    m_flushedBytes = 0;
+    if (frames > 0)
         emit unsentDropped(frames, bytes);
+}
+
+void SerialControl::closePortWhenSent()
+{
+    if (m_port.isOpen())
+        letQueuedLeave();
+    closePort();
+}
+
+void SerialControl::letQueuedLeave()
+{
+    // Bounded by the line time of what has not left; a line that takes
+    // nothing for a while is given up on sooner.
+    qint64 left = notOnWire();
+    const qint64 boundNs = lineTimeNs(left);
+    const qint64 stallNs = lineTimeNs(kTransmitFifoBytes) + kAdapterLatencyUs * 1000;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastMoveNs = 0;
+    while (m_port.isOpen() && !outputOnWire()) {
+        const qint64 nowNs = clock.nsecsElapsed();
+        if (nowNs >= boundNs || nowNs - lastMoveNs >= stallNs)
+            return;
+        m_port.flush(); // hands the driver what it has room for; never blocks
+#ifdef Q_OS_UNIX
+        ::poll(nullptr, 0, 1);
+#endif
+        const qint64 still = notOnWire();
+        if (still < left)
+            lastMoveNs = clock.nsecsElapsed();
+        left = still;
+    }
+}
+
+void SerialControl::dropDriverQueue()
+{
+#ifdef Q_OS_UNIX
+    // Bytes in the driver's transmit queue would leave after the close, at
+    // whatever rate the line has then, and the close would wait up to the
+    // driver's closing time for them. A pseudo-terminal has no such queue
+    // (what it took is the far end's already) and always reports 0.
+    const int fd = static_cast<int>(m_port.handle());
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+        return;
+    ::tcflush(fd, TCOFLUSH);
+    // The queue holds the tail of what was handed over: the part of the
+    // first unsent frame that is no longer in the port's own buffer (which
+    // counts among the unsent already), and before it the last frames handed
+    // over whole.
+    const qint64 ofUnsent = m_unsentBytes - m_port.bytesToWrite();
+    qint64 rest = queued - ofUnsent;
+    m_flushedBytes = std::max<qint64>(0, rest);
+    for (auto it = m_handed.rbegin(); it != m_handed.rend() && rest > 0; ++it) {
+        ++m_flushedFrames;
+        rest -= *it;
+    }
+#endif
+}
+
+void SerialControl::noteHandedOver(qint64 bytes)
+{
+    m_handed.push_back(bytes);
+    m_handedBytes += bytes;
+    while (m_handedBytes - m_handed.front() >= kDriverQueueBytes) {
+        m_handedBytes -= m_handed.front();
+        m_handed.pop_front();
     }
 }
 
@@ -140,6 +230,101 @@ qint64 SerialControl::pendingOutput() const
         pending += queued;
 #endif
     return pending;
+}
+
+TransmitterCheck SerialControl::findTransmitterCheck() const
+{
+#ifdef Q_OS_LINUX
+    const int fd = static_cast<int>(m_port.handle());
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && major(st.st_rdev) >= kFirstPtyMajor
+        && major(st.st_rdev) <= kLastPtyMajor)
+        return TransmitterCheck::QueueOnly;
+    // Nothing has been written on this descriptor yet: a driver whose status
+    // register is worth reading says the transmitter is empty now. A pty
+    // answers ENOTTY; some USB adapters answer "not empty" even idle.
+    unsigned int status = 0;
+    if (::ioctl(fd, TIOCSERGETLSR, &status) == 0 && (status & TIOCSER_TEMT) != 0)
+        return TransmitterCheck::StatusRegister;
+    return TransmitterCheck::FifoLineTime;
+#else
+    return TransmitterCheck::QueueOnly;
+#endif
+}
+
+bool SerialControl::transmitterEmpty() const
+{
+#ifdef Q_OS_LINUX
+    unsigned int status = 0;
+    return ::ioctl(static_cast<int>(m_port.handle()), TIOCSERGETLSR, &status) == 0
+        && (status & TIOCSER_TEMT) != 0;
+#else
+    return true;
+#endif
+}
+
+qint64 SerialControl::lineTimeNs(qint64 bytes) const
+{
+    const LineSettings settings = lineSettings();
+    // Start bit, data bits, parity bit, stop bits (one and a half taken as two).
+    const qint64 bits = 1 + settings.dataBits + (settings.parity == QSerialPort::NoParity ? 0 : 1)
+        + (settings.stopBits == QSerialPort::OneStop ? 1 : 2);
+    const qint64 rate = settings.baudRate > 0 ? settings.baudRate : 1;
+    return (bytes * bits * 1000000000 + rate - 1) / rate;
+}
+
+qint64 SerialControl::fifoHeld() const
+{
+    return std::min(m_sinceEmpty, kTransmitFifoBytes);
+}
+
+bool SerialControl::outputOnWire()
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_sinceEmpty == 0)
+        return true;
+    if (pendingOutput() > 0) {
+        m_queueEmpty.invalidate();
+        return false;
+    }
+    if (!m_queueEmpty.isValid())
+        m_queueEmpty.start();
+    bool empty = true;
+    switch (m_transmitter) {
+    case TransmitterCheck::QueueOnly:
+        break;
+    case TransmitterCheck::StatusRegister:
+        empty = transmitterEmpty();
+        break;
+    case TransmitterCheck::FifoLineTime:
+        // Counted from when the queue was first seen empty, which is no
+        // sooner than the FIFO took its last byte.
+        empty = m_queueEmpty.nsecsElapsed() >= lineTimeNs(fifoHeld());
+        break;
+    }
+    if (empty)
+        m_sinceEmpty = 0;
+    return empty;
+}
+
+qint64 SerialControl::notOnWire() const
+{
+    if (!m_port.isOpen() || m_sinceEmpty == 0)
+        return 0;
+    const qint64 queued = pendingOutput();
+    switch (m_transmitter) {
+    case TransmitterCheck::QueueOnly:
+        return queued;
+    case TransmitterCheck::StatusRegister:
+        return queued + (transmitterEmpty() ? 0 : fifoHeld());
+    case TransmitterCheck::FifoLineTime:
+        if (queued == 0 && m_queueEmpty.isValid()
+            && m_queueEmpty.nsecsElapsed() >= lineTimeNs(fifoHeld()))
+            return 0;
+        return queued + fifoHeld();
+    }
+    return queued;
 }
 
 qint64 SerialControl::discardInput()
@@ -166,6 +351,8 @@ bool SerialControl::output(const QByteArray &bytes)
         return false;
     m_unsent.push_back(bytes);
     m_unsentBytes += bytes.size();
+    m_sinceEmpty += bytes.size();
+    m_queueEmpty.invalidate();
     if (m_port.write(bytes) != bytes.size()) {
         if (m_port.isOpen())
             losePort(m_port.errorString());
@@ -199,6 +386,7 @@ void SerialControl::reportHandedOver()
         const QByteArray frame = std::move(m_unsent.front());
         m_unsent.pop_front();
         m_unsentBytes -= frame.size();
+        noteHandedOver(frame.size());
         emit outputQueued(frame);
     }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -27,6 +28,20 @@ enum CommEvent : int {
     kEvReceive = 2, // bytes are waiting in the receive buffer
 };
 
+// How the open port tells that the last bit of what it wrote has left the
+// line, found when it opens.
+enum class TransmitterCheck {
+    // A pseudo-terminal: what the system has taken is at the far end.
+    QueueOnly,
+    // A UART whose line status register is read (TIOCSERGETLSR): the
+    // transmitter-empty bit, which an idle line had set when the port opened.
+    StatusRegister,
+    // A driver whose status does not tell (a USB adapter reads empty never or
+    // late): the queue empty, then the line time of what the device's FIFO
+    // may still hold.
+    FifoLineTime,
+};
+
 class SerialControl : public QObject
 {
     Q_OBJECT
@@ -39,9 +54,18 @@ public:
     // Opens the device of port number port with these settings. An error
     // leaves the port closed; opening an open port is PortAlreadyOpen.
     [[nodiscard]] SerialError open(int port, const LineSettings &settings = LineSettings());
-    // Closes the port. Frames still queued for the line are not sent: they
-    // are reported by unsentDropped() first, never dropped in silence.
+    // Closes the port at once. Frames still queued for the line are not
+    // sent: what the driver still holds is thrown away first, so it never
+    // leaves later (and the close does not wait for the driver's closing
+    // time), and they are reported by unsentDropped(), never dropped in
+    // silence.
     void closePort();
+    // Closes the port once what is queued has left, waiting at most its time
+    // on the line (less when the line takes nothing), so the frame just
+    // written goes out whole; what a stalled line still holds is then
+    // thrown away as by closePort(). For an operator's close; it blocks for
+    // that time at most.
+    void closePortWhenSent();
     bool portOpen() const { return m_port.isOpen(); }
     // Applies another line rate to the open port. False when it refuses it.
     bool setBaudRate(qint32 rate);
@@ -73,6 +97,16 @@ public:
     // register); poll it rather than block, since a line whose far end
     // never reads never drains.
     qint64 pendingOutput() const;
+    // How this port finds that its output has left the line (see above).
+    TransmitterCheck transmitterCheck() const { return m_transmitter; }
+    // For the same callers: whether everything output() gave has left the
+    // line, the last bit included, as far as the device can tell (see
+    // TransmitterCheck). Poll it; it never blocks, and a line that never
+    // drains never reads true. False while the port is closed.
+    bool outputOnWire();
+    // The bytes output() gave that may not have left the line yet: the
+    // queue, plus what a transmitter that is not empty may still hold.
+    qint64 notOnWire() const;
     // Throws away what is waiting to be read (what an earlier client left
     // unread) and returns how many bytes that was.
     qint64 discardInput();
@@ -109,24 +143,44 @@ signals:
 
 private:
     bool openedWhatWasProbed(const NodeProbe &probe) const;
+    void letQueuedLeave();
+    void dropDriverQueue();
+    void noteHandedOver(qint64 bytes);
     void onBytesWritten();
     void reportHandedOver();
     void onErrorOccurred(QSerialPort::SerialPortError error);
     bool wouldHaveBlocked() const;
     void checkDevicePresent();
     void losePort(const QString &detail);
+    TransmitterCheck findTransmitterCheck() const;
+    bool transmitterEmpty() const;
+    qint64 fifoHeld() const;
+    qint64 lineTimeNs(qint64 bytes) const;
 
     QSerialPort m_port;
     // Frames of output() not yet wholly handed to the line, oldest first, and
     // their bytes in all: the port's write buffer holds the last of them.
     std::deque<QByteArray> m_unsent;
     qint64 m_unsentBytes = 0;
+    // The sizes of the last frames wholly handed to the driver, oldest
+    // first, and their bytes in all: its transmit queue holds the tail of
+    // them, which a close throws away.
+    std::deque<qint64> m_handed;
+    qint64 m_handedBytes = 0;
+    // Frames and bytes thrown away from the driver's queue by this close.
+    int m_flushedFrames = 0;
+    qint64 m_flushedBytes = 0;
     QTimer m_presenceCheck;
     Resolver m_resolver;
     QString m_device; // the node opened, links followed
     QString m_named;  // the path the mapping gave, which may be a link
     std::function<QString(const QString &)> m_nodeSwap;
     int m_portNumber = 0;
+    TransmitterCheck m_transmitter = TransmitterCheck::QueueOnly;
+    // Bytes written since the line was last seen empty, and since when the
+    // queue has been empty (invalid while it is not).
+    qint64 m_sinceEmpty = 0;
+    QElapsedTimer m_queueEmpty;
 };
 
 } // namespace serial

@@ -7,25 +7,28 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 namespace sim {
 
 // What the writer thread and the posting side share; the thread keeps it
-// alive if it is left behind.
+// alive if it is left behind. Lines are appended to one buffer, which the
+// thread takes whole in exchange for its own emptied one: both keep their
+// room, so handing a line over allocates nothing, and the thread is woken
+// once for everything posted while it slept.
 struct LogWriter::Shared {
     int fd;
     std::mutex mutex;
     std::condition_variable wake;    // lines came, or closing
     std::condition_variable written; // the queue is empty and written out
-    std::deque<std::string> lines;
-    std::size_t bytes = 0;
+    std::string lines;               // waiting, each with its newline
     std::size_t dropped = 0;
     bool closing = false;
-    bool broken = false; // the descriptor failed: logging has ended
-    bool busy = false;   // the thread is writing what it took
+    bool broken = false;   // the descriptor failed: logging has ended
+    bool busy = false;     // the thread is writing what it took
+    bool sleeping = false; // the thread waits for lines and has not been woken
 };
 
 namespace {
@@ -46,6 +49,7 @@ bool writeAll(int fd, const std::string &text)
 LogWriter::LogWriter(int fd) : m_shared(std::make_shared<Shared>())
 {
     m_shared->fd = fd;
+    m_shared->lines.reserve(kQueueLimit);
     m_thread = std::thread(&LogWriter::run, m_shared);
 }
 
@@ -56,18 +60,22 @@ LogWriter::~LogWriter()
 
 void LogWriter::post(const std::string &line)
 {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(m_shared->mutex);
         if (m_shared->broken || m_shared->closing)
             return;
-        if (m_shared->bytes + line.size() + 1 > kQueueLimit) {
+        if (m_shared->lines.size() + line.size() + 1 > kQueueLimit) {
             ++m_shared->dropped;
             return;
         }
-        m_shared->lines.push_back(line + '\n');
-        m_shared->bytes += line.size() + 1;
+        m_shared->lines.append(line);
+        m_shared->lines.push_back('\n');
+        wake = m_shared->sleeping;
+        m_shared->sleeping = false;
     }
-    m_shared->wake.notify_one();
+    if (wake)
+        m_shared->wake.notify_one();
 }
 
 bool LogWriter::finish(int ms)
@@ -91,23 +99,24 @@ bool LogWriter::finish(int ms)
 
 void LogWriter::run(const std::shared_ptr<Shared> &shared)
 {
+    std::string text;
+    text.reserve(kQueueLimit);
     std::unique_lock<std::mutex> lock(shared->mutex);
     for (;;) {
-        shared->wake.wait(lock, [&] { return !shared->lines.empty() || shared->closing; });
+        if (shared->lines.empty() && !shared->closing) {
+            shared->sleeping = true;
+            shared->wake.wait(lock, [&] { return !shared->lines.empty() || shared->closing; });
+            shared->sleeping = false;
+        }
         if (shared->lines.empty()) {
             shared->written.notify_all();
-            if (shared->closing)
-                return;
-            continue;
+            return; // closing, and everything is written
         }
-        std::string text;
-        for (const std::string &line : shared->lines)
-            text += line;
-        shared->lines.clear();
-        shared->bytes = 0;
+        text.swap(shared->lines);
         shared->busy = true;
         lock.unlock();
         bool ok = writeAll(shared->fd, text);
+        text.clear();
         lock.lock();
         // Caught up: say what the queue could not hold meanwhile.
         if (ok && shared->lines.empty() && shared->dropped > 0) {

@@ -195,6 +195,7 @@ std::optional<Setup> readOptions(const QCoreApplication &app)
     setup.stop = parser.isSet(QStringLiteral("stop"));
     setup.logFile = parser.value(QStringLiteral("log"));
     setup.options.pace = parser.isSet(QStringLiteral("pace"));
+    setup.options.checkSilence = true;
     setup.options.split = parser.isSet(QStringLiteral("split"));
     setup.options.flood = parser.isSet(QStringLiteral("flood"));
     setup.options.seed = static_cast<unsigned>(seed);

@@ -6,6 +6,7 @@
 
 #include "protocol/commands.h"
 #include "protocol/hex.h"
+#include "protocol/linetiming.h"
 #include "sim/pseudoterminal.h"
 
 #include <QSocketNotifier>
@@ -115,6 +116,9 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     m_noiseReport.setSingleShot(true);
     m_noiseReport.setInterval(kSkipReportMs);
     connect(&m_noiseReport, &QTimer::timeout, this, &Simulator::logNoise);
+    m_tightReport.setSingleShot(true);
+    m_tightReport.setInterval(kSkipReportMs);
+    connect(&m_tightReport, &QTimer::timeout, this, &Simulator::logTightFrames);
     m_skipReport.setSingleShot(true);
     m_skipReport.setInterval(kSkipReportMs);
     connect(&m_skipReport, &QTimer::timeout, this, &Simulator::logSkipped);
@@ -167,22 +171,76 @@ void Simulator::take(const std::uint8_t *bytes, std::size_t size)
         noteNoise(size, rate);
         return;
     }
-    if (!m_options.pace) {
-        handle(m_reader.feed(bytes, size));
-        return;
-    }
     // The bytes came at once; on a line they would follow one another from
     // now on, or from when the ones before them are all there. An event is
     // due when its last byte is; it began with bytes the reader held.
+    const Clock::time_point start =
+        m_options.pace ? std::max(Clock::now(), m_lineFreeAt) : Clock::now();
+    const std::size_t held = m_reader.pending();
+    std::vector<Event> events = m_reader.feed(bytes, size);
+    if (m_options.checkSilence)
+        checkSilence(events, held == 0, start, rate);
+    if (!m_options.pace) {
+        m_lastOnLine = start;
+        handle(events);
+        return;
+    }
     const auto byte = byteTime(rate);
-    const Clock::time_point start = std::max(Clock::now(), m_lineFreeAt);
-    long long through = -static_cast<long long>(m_reader.pending());
-    for (Event &event : m_reader.feed(bytes, size)) {
+    long long through = -static_cast<long long>(held);
+    for (Event &event : events) {
         through += static_cast<long long>(event.bytes.size());
         m_arriving.push_back({start + std::max(through, 0LL) * byte, std::move(event)});
     }
     m_lineFreeAt = start + static_cast<long long>(size) * byte;
+    m_lastOnLine = m_lineFreeAt;
     scheduleArrivals();
+}
+
+void Simulator::checkSilence(const std::vector<Event> &events, bool fresh, Clock::time_point heard,
+                             int rate)
+{
+    // A frame is heard as one only after the line's silence. A read that
+    // finds nothing held begins a frame: its silence is from the last byte
+    // on the line (the line's first frame has none before it). Whatever
+    // follows a frame in the same read came right after it.
+    if (fresh)
+        m_silenceBefore =
+            m_lastOnLine == Clock::time_point() ? Clock::duration::max() : heard - m_lastOnLine;
+    const std::chrono::microseconds silence(protocol::frameSilenceUs(rate));
+    for (const Event &event : events) {
+        if (event.kind != Event::Kind::Frame && event.kind != Event::Kind::Maintenance)
+            continue;
+        if (m_silenceBefore < silence) {
+            ++m_tight.frames;
+            m_tight.shortest =
+                std::min<std::chrono::nanoseconds>(m_tight.shortest, m_silenceBefore);
+            m_tight.rate = rate;
+        }
+        m_silenceBefore = Clock::duration::zero();
+    }
+    if (m_tight.frames > 0 && !m_tightReport.isActive())
+        logTightFrames();
+}
+
+void Simulator::logTightFrames()
+{
+    if (m_tight.frames == 0)
+        return;
+    char figures[64];
+    std::snprintf(figures, sizeof figures, "%.2f",
+                  static_cast<double>(m_tight.shortest.count()) / 1e6);
+    const std::string shortest = figures;
+    std::snprintf(figures, sizeof figures, "%.2f",
+                  static_cast<double>(protocol::frameSilenceUs(m_tight.rate)) / 1e3);
+    const std::string needed = figures;
+    const std::string count = std::to_string(m_tight.frames);
+    const std::string rate = std::to_string(m_tight.rate);
+    log("帧前静默不足：" + count + " 帧，最短 " + shortest + " 毫秒，" + rate + " 波特须 " + needed
+        + " 毫秒 / " + count + (m_tight.frames == 1 ? " frame" : " frames")
+        + " came without the silence before a frame (shortest " + shortest + " ms; " + needed
+        + " ms at " + rate + " baud): the unit may take two frames as one");
+    m_tight = TightFrames{};
+    m_tightReport.start();
 }
 
 void Simulator::arrive()
@@ -335,6 +393,7 @@ void Simulator::writeLine()
         const ssize_t n = ::write(m_master, m_out.data() + m_outStart, want);
         if (n > 0) {
             m_outStart += static_cast<std::size_t>(n);
+            m_lastOnLine = Clock::now();
             if (m_options.split)
                 break;
             continue;
@@ -389,6 +448,7 @@ void Simulator::writePaced()
         if (n <= 0)
             break; // the line is full: the next tick tries again
         ++m_outStart;
+        m_lastOnLine = now;
         m_nextByteAt += byte;
     }
     if (m_outStart == m_out.size()) {

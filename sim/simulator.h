@@ -64,6 +64,9 @@ struct Options {
     unsigned seed = 0;     // for the garbage bytes; 0: from the clock
     bool holdRate = false; // answer only while the line is at the baud code's rate
     bool pace = false;     // take and send bytes at the line's rate
+    // Log frames that came without the framing's silence (3.5 characters,
+    // 1.75 ms above 19200 baud) after the last byte on the line.
+    bool checkSilence = false;
 };
 
 class Simulator : public QObject
@@ -119,6 +122,9 @@ private:
     void take(const std::uint8_t *bytes, std::size_t size);
     void arrive();
     void scheduleArrivals();
+    void checkSilence(const std::vector<Event> &events, bool fresh, Clock::time_point heard,
+                      int rate);
+    void logTightFrames();
     void noteNoise(std::size_t bytes, int lineRate);
     void logNoise();
     void handle(const std::vector<Event> &events);
@@ -147,6 +153,17 @@ private:
     Noise m_noise;
     // Runs while lines about noise are held back, kSkipReportMs after one.
     QTimer m_noiseReport;
+    // When the last byte was on the line, either way; the frames that came
+    // too soon after one and not logged yet, the shortest silence, and the
+    // line's rate. Their lines are held back as the noise's are.
+    Clock::time_point m_lastOnLine;
+    Clock::duration m_silenceBefore = Clock::duration::max(); // the frame being read
+    struct TightFrames {
+        int frames = 0;
+        std::chrono::nanoseconds shortest = std::chrono::nanoseconds::max();
+        int rate = 0;
+    } m_tight;
+    QTimer m_tightReport;
     // Paced: the events read and not yet arrived, when the bytes read so far
     // are all on the line, and when the next reply byte may go.
     std::deque<Arrival> m_arriving;

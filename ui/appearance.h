@@ -24,6 +24,11 @@ QFont songFont(FontStyle style);
 // tooltip and menu), and Qt's own Chinese texts.
 void installApplicationLook(QApplication &app);
 
+// What the program does before it makes its window, once per process: the
+// application's name, the desktop file name (Wayland compositors match the
+// window to alarm-tester.desktop by it) and installApplicationLook().
+void startApplication(QApplication &app);
+
 // Font, cursor, alignment and colour of one control as its row gives them.
 void applyAppearance(QWidget *control, const ControlRow &row);
 

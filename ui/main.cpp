@@ -32,10 +32,7 @@ int main(int argc, char *argv[])
         answerCommandLine(argc, argv);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("alarm-tester"));
-    // Wayland compositors match the window to alarm-tester.desktop by this.
-    QGuiApplication::setDesktopFileName(QStringLiteral("alarm-tester"));
-    ui::installApplicationLook(app);
+    ui::startApplication(app);
 
     ui::MainWindow window;
     // Killed, interrupted or logged out, it lets go of the port as 退出 does.

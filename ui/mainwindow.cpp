@@ -204,8 +204,9 @@ void MainWindow::moveEvent(QMoveEvent *event)
 
 void MainWindow::Comm_Close()
 {
+    // The frame shown in 数据发送 goes out whole first, if the line moves.
     if (m_comm.portOpen())
-        m_comm.closePort();
+        m_comm.closePortWhenSent();
     showClosedState(m_controls);
 }
 
@@ -220,7 +221,7 @@ void MainWindow::Com_Close_Click()
 {
     hideCommandFrame(m_controls);
     if (m_comm.portOpen())
-        m_comm.closePort();
+        m_comm.closePortWhenSent();
     Comm_Close();
 }
 
@@ -243,7 +244,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Leaving by the title bar must not keep the device or its lock.
     if (m_comm.portOpen())
-        m_comm.closePort();
+        m_comm.closePortWhenSent();
     QWidget::closeEvent(event);
 }
 

@@ -341,7 +341,9 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
     QVERIFY(links.link(1, pty.slavePath()));
     QTemporaryFile script;
     QVERIFY(writeScript(script, 4000));
-    const CliRun run = runCli({"--com", "1", "--wait", "0", "--script", script.fileName()});
+    // At the fastest rate, whose silence between frames is the shortest.
+    const CliRun run =
+        runCli({"--com", "1", "--baud", "115200", "--wait", "0", "--script", script.fileName()});
     QCOMPARE(run.exitCode, int(cli::kExitUnsent));
     // Once the line is full, a single command is not sent either, and its
     // record says so.
@@ -381,7 +383,7 @@ void TestCliLine::framesWaitForAFarEndThatReadsLate()
     QProcess cli;
     cli.setStandardOutputFile(QProcess::nullDevice());
     cli.start(QStringLiteral(ALARM_CLI),
-              {"--com", "1", "--wait", "0", "--script", script.fileName()});
+              {"--com", "1", "--baud", "115200", "--wait", "0", "--script", script.fileName()});
     QVERIFY(cli.waitForStarted());
     QTest::qWait(300);
     QByteArray arrived;

@@ -519,11 +519,14 @@ void TestCliScript::quotedWords()
 
 void TestCliScript::gapFollowsTheRate()
 {
-    // 3.5 characters of 10 bits (1.75 ms above 19200) and 16 ms, rounded up.
+    // 3.5 characters of 10 bits (1.75 ms above 19200) and what the receiver
+    // may hold back, rounded up: a FIFO's 7 characters short of its trigger
+    // and its 4-character timeout from 2400 baud on (60.4 ms at 2400, 30.2
+    // at 4800), else an adapter's 16 ms.
     const struct {
         int rate;
         int gap;
-    } gaps[] = {{1200, 46},  {2400, 31},  {4800, 24},  {9600, 20},
+    } gaps[] = {{1200, 46},  {2400, 61},  {4800, 31},  {9600, 20},
                 {19200, 18}, {38400, 18}, {115200, 18}};
     for (const auto &g : gaps)
         QCOMPARE(cli::defaultGapMs(g.rate), g.gap);

@@ -8,6 +8,7 @@
 #include "protocol/crc16.h"
 #include "protocol/frame.h"
 #include "protocol/hex.h"
+#include "protocol/linetiming.h"
 #include "support/commandframes.h"
 
 using namespace protocol;
@@ -45,6 +46,8 @@ private slots:
     void wholeFrames();
     void decimalFields_data();
     void decimalFields();
+    void lineTiming_data();
+    void lineTiming();
 };
 
 void TestProtocol::hexDigits_data()
@@ -264,6 +267,46 @@ void TestProtocol::decimalFields()
     QFETCH(int, value);
     const auto byte = byteFromDecimalText(text.toStdString());
     QCOMPARE(byte ? int(*byte) : -1, value);
+}
+
+void TestProtocol::lineTiming_data()
+{
+    // Worked by hand from 10-bit characters, rounded up to the microsecond.
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<qint64>("silence"); // 3.5 characters, 1750 above 19200
+    QTest::addColumn<qint64>("gap");     // the silence and the receiver's hold
+    QTest::addColumn<qint64>("wait");    // for the first of 9 bytes, after 20 ms
+    // Below 2400 a FIFO hands each byte over: the adapter's 16 ms is the
+    // hold, and the answer's first byte is there 1 character (8.334 ms) and
+    // 16 ms after it starts.
+    QTest::newRow("1200") << 1200 << qint64(29167) << qint64(29167 + 16000)
+                          << qint64(20000 + 8334 + 16000);
+    // From 2400 a FIFO holds up to 7 characters short of its trigger and
+    // 4 more (11: 45.834 ms at 2400), longer than the adapter; it hands
+    // the first 8 over at its trigger level, 33.334 ms into the answer.
+    QTest::newRow("2400") << 2400 << qint64(14584) << qint64(14584 + 45834)
+                          << qint64(20000 + 33334);
+    QTest::newRow("9600") << 9600 << qint64(3646) << qint64(3646 + 16000)
+                          << qint64(20000 + 1042 + 16000);
+    QTest::newRow("19200") << 19200 << qint64(1823) << qint64(1823 + 16000)
+                           << qint64(20000 + 521 + 16000);
+    QTest::newRow("38400") << 38400 << qint64(1750) << qint64(1750 + 16000)
+                           << qint64(20000 + 261 + 16000);
+    QTest::newRow("115200") << 115200 << qint64(1750) << qint64(1750 + 16000)
+                            << qint64(20000 + 87 + 16000);
+}
+
+void TestProtocol::lineTiming()
+{
+    QFETCH(int, rate);
+    QFETCH(qint64, silence);
+    QFETCH(qint64, gap);
+    QFETCH(qint64, wait);
+    QCOMPARE(frameSilenceUs(rate), silence);
+    QCOMPARE(replyGapUs(rate), gap);
+    QCOMPARE(replyWaitUs(rate, 9), wait);
+    QCOMPARE(lineTimeUs(9, 9600), qint64(9375));
+    QCOMPARE(wholeMs(1750), 2);
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

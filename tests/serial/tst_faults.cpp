@@ -14,6 +14,8 @@
 #include <QTest>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 #include "serial/errornumbers.h"
@@ -297,7 +299,7 @@ void TestFaults::hangUpInAFloodKeepsWhatCameInOrder()
     }
 }
 
-enum class FarEnd { Resumes, PortReopened, HangsUp };
+enum class FarEnd { Resumes, PortReopened, HangsUp, ReadsWhileClosing, StalledAtClose };
 Q_DECLARE_METATYPE(FarEnd)
 
 void TestFaults::fullLineKeepsFramesQueued_data()
@@ -310,6 +312,11 @@ void TestFaults::fullLineKeepsFramesQueued_data()
     QTest::newRow("port reopened on the full line") << FarEnd::PortReopened;
     // Only now is the port lost, once, and it goes quiet.
     QTest::newRow("far end hangs up") << FarEnd::HangsUp;
+    // An operator's close lets what waits leave while the line moves...
+    QTest::newRow("far end reads while the port closes") << FarEnd::ReadsWhileClosing;
+    // ...and gives up on a line that does not: what had not left is reported
+    // as dropped and never reaches the far end.
+    QTest::newRow("far end stalled at the close") << FarEnd::StalledAtClose;
 }
 
 void TestFaults::fullLineKeepsFramesQueued()
@@ -380,6 +387,44 @@ void TestFaults::fullLineKeepsFramesQueued()
         QCOMPARE(reportedFrames(queued), stream.left(handedOver * frameSize) + more);
         break;
     }
+    case FarEnd::ReadsWhileClosing: {
+        QSignalSpy dropped(comm.get(), &SerialControl::unsentDropped);
+        QByteArray got;
+        std::thread reader([&] {
+            // Whatever comes, until the line has been quiet a while.
+            for (;;) {
+                pollfd p{pty.master(), POLLIN, 0};
+                if (::poll(&p, 1, 500) <= 0)
+                    return;
+                char buffer[4096];
+                const ssize_t n = ::read(pty.master(), buffer, sizeof buffer);
+                if (n > 0)
+                    got.append(buffer, n);
+            }
+        });
+        comm->closePortWhenSent();
+        reader.join();
+        QCOMPARE(got, stream);
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(queued.count(), frames);
+        break;
+    }
+    case FarEnd::StalledAtClose: {
+        QSignalSpy dropped(comm.get(), &SerialControl::unsentDropped);
+        const int handedOver = queued.count();
+        comm->closePortWhenSent();
+        QCOMPARE(queued.count(), handedOver);
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped[0][0].toInt(), frames - handedOver);
+        QCOMPARE(dropped[0][1].toLongLong(), qint64(frames - handedOver) * frameSize);
+        // The line gives the far end what it took before the close (a frame
+        // cut short by it at most), and nothing that was dropped.
+        const QByteArray got = pty.readUntilQuiet();
+        QCOMPARE(got, stream.left(got.size()));
+        QVERIFY(got.size() >= handedOver * frameSize);
+        QVERIFY(got.size() < (handedOver + 1) * frameSize);
+        break;
+    }
     case FarEnd::HangsUp: {
         pty.hangUp();
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
@@ -394,7 +439,7 @@ void TestFaults::fullLineKeepsFramesQueued()
         break;
     }
     }
-    QCOMPARE(comm->portOpen(), then != FarEnd::HangsUp);
+    QCOMPARE(comm->portOpen(), then == FarEnd::Resumes || then == FarEnd::PortReopened);
     QCOMPARE(lost.count(), then == FarEnd::HangsUp ? 1 : 0);
 }
 

@@ -4,12 +4,14 @@
 
 // The serial control on real pseudo-terminals: settings on the line, error
 // numbers for failed opens, one write per output, and a port that goes away.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "serial/errornumbers.h"
@@ -38,6 +40,7 @@ private slots:
     void errorNumbers_data();
     void errorNumbers();
     void outputIsOneExactWrite();
+    void onTheWireOnAPtyIsAtTheFarEnd();
     void hangUpLosesThePortOnceAndGoesQuiet();
     void vanishedNodeLosesThePortOnce();
     void closeReleasesTheLock();
@@ -257,6 +260,52 @@ void TestSerialControl::outputIsOneExactWrite()
     QVERIFY(comm->output(frame));
     QCOMPARE(queued.count(), 1);
     QCOMPARE(pty.readUntilQuiet(), frame);
+}
+
+namespace {
+// What the far end of a pty could read now.
+int waitingAtMaster(const testsupport::Pty &pty)
+{
+    int waiting = -1;
+    return ::ioctl(pty.master(), FIONREAD, &waiting) == 0 ? waiting : -1;
+}
+} // namespace
+
+void TestSerialControl::onTheWireOnAPtyIsAtTheFarEnd()
+{
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QVERIFY(!comm->outputOnWire()); // closed: nothing is known to have left
+    QCOMPARE(comm->open(1), SerialError::None);
+    // A pty has no UART: its status register answers nothing, and waiting
+    // for a transmitter-empty bit would wait for ever.
+    QCOMPARE(comm->transmitterCheck(), TransmitterCheck::QueueOnly);
+    QVERIFY(comm->outputOnWire());
+    const QByteArray frame = QByteArray::fromHex("01030000000AC5CD");
+    QVERIFY(comm->output(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(comm->outputOnWire(), 1000);
+    QCOMPARE(comm->notOnWire(), 0);
+    QCOMPARE(pty.readUntilQuiet(), frame);
+
+    // A far end that takes nothing: the line fills and the rest waits here,
+    // neither sent nor lost.
+    const QByteArray flood(256 * 1024, '\x5a');
+    QVERIFY(comm->output(flood));
+    QTRY_VERIFY_WITH_TIMEOUT(waitingAtMaster(pty) > 0, 1000);
+    QVERIFY(!comm->outputOnWire());
+    const qint64 waiting = comm->notOnWire();
+    QVERIFY(waiting > 0);
+    QVERIFY(waiting + waitingAtMaster(pty) <= flood.size());
+    // It reads again: the rest leaves, and then it was sent.
+    QByteArray taken;
+    QElapsedTimer clock;
+    clock.start();
+    while (!comm->outputOnWire() && clock.elapsed() < 5000)
+        taken += pty.readAtLeast(1, 100);
+    QVERIFY(comm->outputOnWire());
+    QCOMPARE(comm->notOnWire(), 0);
+    taken += pty.readUntilQuiet();
+    QCOMPARE(taken.size(), flood.size());
 }
 
 void TestSerialControl::hangUpLosesThePortOnceAndGoesQuiet()

@@ -199,6 +199,8 @@ private slots:
     void pacedReplyTakesTheLineTime();
     void pacedRequestsTakeTheLineInTurn_data();
     void pacedRequestsTakeTheLineInTurn();
+    void framesWithoutTheSilenceAreLogged_data();
+    void framesWithoutTheSilenceAreLogged();
 };
 
 void TestSimLine::skippedBytesGiveOneLinePerRun_data()
@@ -564,6 +566,56 @@ void TestSimLine::pacedRequestsTakeTheLineInTurn()
     QVERIFY2(at[n] >= bound(18 + 1), "the second request took no line time of its own");
     QVERIFY2(at[n - 1] >= bound(9 + 9), "the first reply's bytes came faster than the line");
     QVERIFY2(at[2 * n - 1] >= bound(18 + 9), "the replies did not take the line in turn");
+}
+
+void TestSimLine::framesWithoutTheSilenceAreLogged_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("pauseMs"); // after the first reply; -1: both frames in one write
+    QTest::addColumn<bool>("logged");
+    // At 1200 baud the silence is 29.2 ms: a frame sent the moment the reply
+    // is read comes far sooner, one sent 60 ms later well after.
+    QTest::newRow("two frames in one write") << 9600 << -1 << true;
+    QTest::newRow("a frame right after the reply") << 1200 << 0 << true;
+    QTest::newRow("a frame after the silence") << 1200 << 60 << false;
+}
+
+void TestSimLine::framesWithoutTheSilenceAreLogged()
+{
+    QFETCH(int, rate);
+    QFETCH(int, pauseMs);
+    QFETCH(bool, logged);
+    sim::Options options;
+    options.checkSilence = true;
+    Line line(options);
+    QVERIFY(line.setRate(rate));
+    const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
+    if (pauseMs < 0) {
+        QCOMPARE(line.send(flash + flash), 2 * flash.size());
+    } else {
+        QCOMPARE(line.send(flash), flash.size());
+        // Taken the moment it is there (the simulator runs in this loop).
+        QByteArray reply;
+        QElapsedTimer clock;
+        clock.start();
+        while (reply.size() < flash.size() && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            reply += line.replies();
+        }
+        QCOMPARE(reply, flash);
+        if (pauseMs > 0)
+            QTest::qWait(pauseMs);
+        QCOMPARE(line.send(flash), flash.size());
+    }
+    // The line about the silence comes before the frames it is about.
+    QTRY_COMPARE(line.log.count(kFlashLine), 2);
+    const QStringList tight = line.log.filter("came without the silence before a frame");
+    QCOMPARE(tight.size(), logged ? 1 : 0);
+    if (logged) {
+        QVERIFY2(tight[0].startsWith("帧前静默不足：1 帧"), qPrintable(tight[0]));
+        QVERIFY2(tight[0].contains(rate == 9600 ? "3.65 ms at 9600 baud" : "29.17 ms at 1200 baud"),
+                 qPrintable(tight[0]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

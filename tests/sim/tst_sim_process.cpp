@@ -153,6 +153,7 @@ private slots:
     void logThatTakesNothingStopsNothing_data();
     void logThatTakesNothingStopsNothing();
     void logWriterDropsAndCounts();
+    void logWriterWakesForEachLineWhenIdle();
     void crashedTestLeavesNoSimulator();
     void batchStartsAndStopsWithoutRuntimeDirectory();
     void killedClientLeavesTheLineFree();
@@ -357,6 +358,37 @@ void TestSimProcess::logWriterDropsAndCounts()
         }
         QCOMPARE(lines.size() - 1 + dropped, qint64(kLines));
     }
+}
+
+void TestSimProcess::logWriterWakesForEachLineWhenIdle()
+{
+    // Each line is posted only once the one before it has been read, so the
+    // writer has gone back to waiting every time: no line may wait for the
+    // next one to be written.
+    int pipe[2];
+    QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+    sim::LogWriter log(pipe[1]);
+    QByteArray text;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + "\n";
+        log.post(line.chopped(1).toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        while (!text.endsWith(line) && clock.elapsed() < kWaitMs) {
+            pollfd p{pipe[0], POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+                if (n > 0)
+                    text.append(buffer, n);
+            }
+        }
+        QVERIFY2(text.endsWith(line), line.constData());
+    }
+    QVERIFY(log.finish(kWaitMs));
+    ::close(pipe[1]);
+    ::close(pipe[0]);
+    QCOMPARE(text.count('\n'), 200);
 }
 
 void TestSimProcess::crashedTestLeavesNoSimulator()

@@ -303,26 +303,39 @@ void TestReceiveBox::caretBoundariesMatchTheTextEngine()
 void TestReceiveBox::caretBoundariesFarIntoALongText_data()
 {
     QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("piece");  // characters a piece, as the line delivers them
+    QTest::addColumn<bool>("paint"); // whether the box paints after each piece
     // Long enough for several blocks of kept positions, with a block boundary
     // among the characters in view at the end.
-    QTest::newRow("letters and digits") << hexText(31, 256 * 7 + 30);
-    QTest::newRow("digits only") << hexText(32, 256 * 9 + 6, "0123456789");
+    QTest::newRow("letters and digits") << hexText(31, 256 * 7 + 30) << 38 << false;
+    QTest::newRow("digits only") << hexText(32, 256 * 9 + 6, "0123456789") << 38 << false;
     QTest::newRow("one letter at the very end")
-        << hexText(33, 256 * 5 + 39, "0123456789") + QByteArray("C");
+        << hexText(33, 256 * 5 + 39, "0123456789") + QByteArray("C") << 38 << false;
     // The text is stored in 1 MiB pieces; the view at the end spans two.
-    QTest::newRow("across a storage piece") << hexText(34, (1 << 20) + 30);
+    QTest::newRow("across a storage piece") << hexText(34, (1 << 20) + 30) << 38 << false;
     // Measured segments of digits only, then the first letter: every digit
     // before it takes the width it has beside letters.
     QTest::newRow("digits over measured segments, then a letter")
-        << hexText(35, 3 * (1 << 18) + 7, "0123456789") + QByteArray("E");
+        << hexText(35, 3 * (1 << 18) + 7, "0123456789") + QByteArray("E") << 38 << false;
+    // Painted as it arrives: the positions kept for the view at the end are
+    // carried on with each piece, over segments and in both shapings.
+    QTest::newRow("painted as it arrives, over segments")
+        << hexText(36, 2 * (1 << 18) + 302) << 1030 << true;
+    QTest::newRow("digits painted as they arrive, then a letter")
+        << hexText(37, (1 << 18) + 1001, "0123456789") + QByteArray("B") << 514 << true;
 }
 
 void TestReceiveBox::caretBoundariesFarIntoALongText()
 {
     QFETCH(QByteArray, text);
+    QFETCH(int, piece);
+    QFETCH(bool, paint);
     // Arrives in pieces, as it does from the line.
-    for (qsizetype at = 0; at < text.size(); at += 38)
-        appendHex(m_box, text.mid(at, 38));
+    for (qsizetype at = 0; at < text.size(); at += piece) {
+        appendHex(m_box, text.mid(at, piece));
+        if (paint)
+            m_box->repaint();
+    }
     QCOMPARE(m_box->bytes(), text);
     const qsizetype n = text.size();
     std::vector<int> want; // the engine's boundaries, in pixels

@@ -12,10 +12,14 @@
 namespace ui {
 namespace {
 
-bool isLetter(unsigned char c)
+// Whether either digit of a received byte is a letter.
+bool hasLetterDigit(unsigned char byte)
 {
-    return digitValue(c) >= 10;
+    return (byte >> 4) >= 10 || (byte & 15) >= 10;
 }
+
+// Bytes read from the store at a time when a run is measured.
+constexpr qsizetype kRead = 4096;
 
 } // namespace
 
@@ -24,6 +28,13 @@ void LineGeometry::measure()
     if (!m_metrics)
         m_metrics = std::make_unique<LineMetrics>();
     measureLineMetrics(*m_metrics, m_font);
+    for (int k = 0; k < 2; ++k) {
+        ByteAdvances &t = m_advances[k];
+        for (int b = 0; b < 256; ++b)
+            t.pair[static_cast<std::size_t>(b)] = m_metrics->pair[k][b >> 4][b & 15];
+        for (int d = 0; d < 16; ++d)
+            t.end[static_cast<std::size_t>(d)] = m_metrics->last[k][d];
+    }
     m_measured = true;
 }
 
@@ -41,15 +52,25 @@ void LineGeometry::setFont(const QFont &font)
     }
 }
 
+void LineGeometry::findLetters(qsizetype from, qsizetype to)
+{
+    char buffer[kRead];
+    for (qsizetype base = from; !m_hasLetter && base < to; base += kRead) {
+        const qsizetype count = std::min(kRead, to - base);
+        m_text.readBytes(base, count, buffer);
+        m_hasLetter = std::any_of(buffer, buffer + count, [](char c) {
+            return hasLetterDigit(static_cast<unsigned char>(c));
+        });
+    }
+}
+
 void LineGeometry::textAppended(qsizetype from)
 {
     if (!m_measured)
         measure();
-    const qsizetype n = m_text.length();
     // Once any letter is in the text, digits take their widths beside
     // letters; both were measured all along, so nothing is measured again.
-    for (qsizetype i = from; !m_hasLetter && i < n; ++i)
-        m_hasLetter = isLetter(m_text.at(i));
+    findLetters(from / 2, m_text.byteCount());
     extend(from);
 }
 
@@ -67,15 +88,15 @@ LineGeometry::Run LineGeometry::visibleRun(qint64 viewStart, qint64 viewEnd) con
 {
     const LineMetrics &m = *m_metrics;
     const qsizetype n = m_text.length();
-    const int context = m_hasLetter ? 1 : 0;
+    const int ctx = context();
     Run run;
     // From one character before the view (its ink may reach in) to the first
     // one starting past it.
     run.first = std::max<qsizetype>(0, characterAtUnits(viewStart) - 1);
     run.last = run.first;
     for (qint64 x = unitsAt(run.first); run.last < n && x < viewEnd; ++run.last) {
-        const unsigned char c = m_text.at(run.last);
-        run.glyphs.append(m.glyph[context][digitValue(c)]);
+        const unsigned char byte = m_text.byteAt(run.last >> 1);
+        run.glyphs.append(m.glyph[ctx][(run.last & 1) ? byte & 15 : byte >> 4]);
         run.positions.append(QPointF(x / 64.0, 0));
         x += advanceAt(run.last);
     }
@@ -102,90 +123,60 @@ qreal LineGeometry::lineHeight() const
     return m_metrics->lineHeight;
 }
 
-qint64 LineGeometry::advanceOf(unsigned char c, int next, int context) const
-{
-    const LineMetrics &m = *m_metrics;
-    const int a = digitValue(c);
-    return next >= 0 ? m.pair[context][a][digitValue(static_cast<unsigned char>(next))]
-                     : m.last[context][a];
-}
-
 qint64 LineGeometry::advanceAt(qsizetype index) const
 {
-    return advanceOf(m_text.at(index), index + 1 < m_text.length() ? m_text.at(index + 1) : -1,
-                     context());
+    const ByteAdvances &t = m_advances[context()];
+    const qsizetype j = index >> 1;
+    const unsigned char byte = m_text.byteAt(j);
+    if ((index & 1) == 0)
+        return t.pair[byte];
+    if (j + 1 < m_text.byteCount())
+        return t.pair[((byte & 15) << 4) | (m_text.byteAt(j + 1) >> 4)];
+    return t.end[byte & 15];
 }
 
-void LineGeometry::extend(qsizetype from)
+template<typename Mark>
+qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const
 {
-    const qsizetype n = m_text.length();
-    if (from >= n)
-        return;
-    qint64 x[2] = {m_widths[0], m_widths[1]};
-    if (from > 0) {
-        // The character that ended the text now has one after it.
-        const unsigned char before = m_text.at(from - 1);
-        for (int k = 0; k < 2; ++k)
-            x[k] += advanceOf(before, m_text.at(from), k) - advanceOf(before, -1, k);
-    }
-    if (m_hasLetter) {
-        // Digits keep the widths they have beside letters until the text is
-        // cleared: the other shaping is no longer needed.
-        forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
-            if ((i & (kSegment - 1)) == 0)
-                m_segmentX[1].push_back(x[1]);
-            x[1] += advanceOf(c, next, 1);
-        });
-    } else {
-        forEachCharacter(from, n, [&](qsizetype i, unsigned char c, int next) {
-            if ((i & (kSegment - 1)) == 0) {
-                m_segmentX[0].push_back(x[0]);
-                m_segmentX[1].push_back(x[1]);
-            }
-            x[0] += advanceOf(c, next, 0);
-            x[1] += advanceOf(c, next, 1);
-        });
-    }
-    m_widths[0] = x[0];
-    m_widths[1] = x[1];
-    m_width = m_widths[context()];
-}
-
-template<typename Visit>
-void LineGeometry::forEachCharacter(qsizetype from, qsizetype to, Visit visit) const
-{
-    // Read in blocks, each with the character after it.
-    constexpr qsizetype kRead = 4096;
-    const qsizetype n = m_text.length();
-    char buffer[kRead + 1];
+    const qsizetype n = m_text.byteCount();
+    const ByteAdvances &t = m_advances[context];
+    unsigned char buffer[kRead + 1];
     for (qsizetype base = from; base < to; base += kRead) {
         const qsizetype count = std::min(kRead, to - base);
-        const qsizetype read = std::min(count + 1, n - base);
-        m_text.read(base, read, buffer);
-        for (qsizetype j = 0; j < count; ++j) {
-            const int next = j + 1 < read ? static_cast<unsigned char>(buffer[j + 1]) : -1;
-            visit(base + j, static_cast<unsigned char>(buffer[j]), next);
+        // Each byte with the one after it, which the advance of its second
+        // digit depends on; the text's last byte has none.
+        const bool more = base + count < n;
+        m_text.readBytes(base, count + (more ? 1 : 0), reinterpret_cast<char *>(buffer));
+        const qsizetype joined = more ? count : count - 1;
+        qsizetype j = 0;
+        while (j < joined) {
+            const qsizetype at = base + j;
+            const qsizetype inBlock = at & (kBlockBytes - 1);
+            if (inBlock == 0)
+                mark(at, x);
+            const qsizetype stop = std::min(joined, j + kBlockBytes - inBlock);
+            for (; j < stop; ++j) {
+                const unsigned char b = buffer[j];
+                x +=
+                    t.pair[b] + t.pair[static_cast<unsigned char>((b << 4) | (buffer[j + 1] >> 4))];
+            }
+        }
+        if (!more) {
+            if (((base + j) & (kBlockBytes - 1)) == 0)
+                mark(base + j, x);
+            const unsigned char b = buffer[j];
+            x += t.pair[b] + t.end[b & 15];
         }
     }
+    return x;
 }
 
-void LineGeometry::rebuild()
+LineGeometry::Blocks &LineGeometry::blocksSlot(qsizetype segment, int context,
+                                               qint64 segmentX) const
 {
-    // A new font: everything is measured again (the font is set before text
-    // arrives; it changes only with the style).
-    const qsizetype n = m_text.length();
-    textCleared();
-    for (qsizetype i = 0; !m_hasLetter && i < n; ++i)
-        m_hasLetter = isLetter(m_text.at(i));
-    extend(0);
-}
-
-const LineGeometry::Blocks &LineGeometry::blocksOf(qsizetype segment) const
-{
-    const int ctx = context();
     Blocks *slot = &m_blocks[0];
     for (Blocks &b : m_blocks) {
-        if (b.segment == segment && b.context == ctx) {
+        if (b.segment == segment && b.context == context) {
             slot = &b;
             break;
         }
@@ -193,24 +184,81 @@ const LineGeometry::Blocks &LineGeometry::blocksOf(qsizetype segment) const
             slot = &b;
     }
     Blocks &b = *slot;
-    if (b.segment != segment || b.context != ctx) {
-        b = Blocks{segment, ctx, {m_segmentX[ctx][static_cast<std::size_t>(segment)]}, 0};
+    if (b.segment != segment || b.context != context) {
+        b = Blocks{segment, context, {segmentX}, 0};
         b.x.reserve(kSegment / kBlock);
     }
     b.used = ++m_uses;
+    return b;
+}
+
+void LineGeometry::extend(qsizetype from)
+{
+    const qsizetype n = m_text.byteCount();
+    const qsizetype first = from / 2; // the text grows by whole bytes
+    if (first >= n)
+        return;
+    qint64 x[2] = {m_widths[0], m_widths[1]};
+    if (first > 0) {
+        // The digit that ended the text now has the next byte's after it.
+        const unsigned char before = m_text.byteAt(first - 1);
+        const int join = ((before & 15) << 4) | (m_text.byteAt(first) >> 4);
+        for (int k = 0; k < 2; ++k)
+            x[k] +=
+                m_advances[k].pair[static_cast<std::size_t>(join)] - m_advances[k].end[before & 15];
+    }
+    // Digits keep the widths they have beside letters until the text is
+    // cleared: once a letter is in, the other shaping is no longer needed.
+    for (int k = m_hasLetter ? 1 : 0; k < 2; ++k) {
+        // The blocks of the segment being filled, if they are cached and
+        // reach the old end, are kept up with the text as it is measured.
+        Blocks *tail = nullptr;
+        for (Blocks &b : m_blocks) {
+            if (b.context == k && b.segment == first / kSegmentBytes
+                && b.segment * kSegmentBytes + qsizetype(b.x.size()) * kBlockBytes >= first)
+                tail = &b;
+        }
+        x[k] = addBytes(first, n, k, x[k], [&](qsizetype j, qint64 at) {
+            if ((j & (kSegmentBytes - 1)) == 0) {
+                m_segmentX[k].push_back(at);
+                tail = tail ? &blocksSlot(j / kSegmentBytes, k, at) : nullptr;
+            } else if (tail) {
+                tail->x.push_back(at);
+            }
+        });
+    }
+    m_widths[0] = x[0];
+    m_widths[1] = x[1];
+    m_width = m_widths[context()];
+}
+
+void LineGeometry::rebuild()
+{
+    // A new font: everything is measured again (the font is set before text
+    // arrives; it changes only with the style).
+    textCleared();
+    findLetters(0, m_text.byteCount());
+    extend(0);
+}
+
+const LineGeometry::Blocks &LineGeometry::blocksOf(qsizetype segment) const
+{
+    const int ctx = context();
+    Blocks &b = blocksSlot(segment, ctx, m_segmentX[ctx][static_cast<std::size_t>(segment)]);
     // Block starts up to the text's end or the segment's: the x of a block
-    // start depends only on the characters before it and on it, so what was
+    // start depends only on the bytes before it and on it, so what was
     // measured stays right as the text grows.
-    const qsizetype first = segment * kSegment;
-    const qsizetype limit = std::min(first + kSegment, m_text.length());
-    const qsizetype at = first + qsizetype(b.x.size() - 1) * kBlock;
-    const qsizetype end = limit - 1 < at + kBlock ? at : (limit - 1) / kBlock * kBlock;
-    qint64 x = b.x.back();
-    forEachCharacter(at, end, [&](qsizetype i, unsigned char c, int next) {
-        x += advanceOf(c, next, ctx);
-        if (((i + 1) & (kBlock - 1)) == 0)
-            b.x.push_back(x);
-    });
+    const qsizetype first = segment * kSegmentBytes;
+    const qsizetype limit = std::min(first + kSegmentBytes, m_text.byteCount());
+    const qsizetype at = first + qsizetype(b.x.size() - 1) * kBlockBytes;
+    const qsizetype end = (limit - 1) / kBlockBytes * kBlockBytes;
+    if (end > at) {
+        const qint64 x = addBytes(at, end, ctx, b.x.back(), [&](qsizetype j, qint64 x) {
+            if (j != at)
+                b.x.push_back(x);
+        });
+        b.x.push_back(x);
+    }
     return b;
 }
 
@@ -223,9 +271,11 @@ qint64 LineGeometry::unitsAt(qsizetype position) const
     const qsizetype segment = position >> kSegmentBits;
     const Blocks &b = blocksOf(segment);
     const qsizetype block = (position - segment * kSegment) / kBlock;
-    qint64 x = b.x[static_cast<std::size_t>(block)];
-    for (qsizetype i = segment * kSegment + block * kBlock; i < position; ++i)
-        x += advanceAt(i);
+    const qsizetype start = segment * kSegmentBytes + block * kBlockBytes;
+    qint64 x = addBytes(start, position >> 1, context(), b.x[static_cast<std::size_t>(block)],
+                        [](qsizetype, qint64) {});
+    if (position & 1)
+        x += m_advances[context()].pair[m_text.byteAt(position >> 1)];
     return x;
 }
 

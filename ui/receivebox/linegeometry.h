@@ -7,7 +7,9 @@
 // paints its glyphs where a line edit would. Positions are in 1/64 px, as the
 // text engine keeps them. No widgets: it needs a font and the text.
 //
-// A character's advance comes from per-font tables (LineMetrics).
+// A character's advance comes from per-font tables (LineMetrics), turned
+// into tables by received byte, so a run of received bytes is measured with
+// two lookups a byte straight from the store, without rendering its hex.
 // The x of the first character of every segment of kSegment characters is
 // kept for both ways digits can be shaped (with and without letters in the
 // text), so the first letter changes nothing already measured. Inside a
@@ -73,6 +75,9 @@ private:
     static constexpr int kSegmentBits = 18;
     static constexpr qsizetype kSegment = qsizetype(1) << kSegmentBits;
     static constexpr qsizetype kBlock = 256;
+    // The same in received bytes, two characters each.
+    static constexpr qsizetype kSegmentBytes = kSegment / 2;
+    static constexpr qsizetype kBlockBytes = kBlock / 2;
 
     // x of every kBlock-th character of one segment, as far as the text goes.
     struct Blocks {
@@ -82,21 +87,35 @@ private:
         std::uint64_t used = 0;
     };
 
+    // One context's advances, indexed as received bytes are: a digit a
+    // followed by a digit b at (a << 4 | b), which gives a byte's first
+    // digit by the byte itself and its second digit, followed by the next
+    // byte's first, by (its low half << 4 | the next byte's high half); and
+    // a digit ending the text by the digit.
+    struct ByteAdvances {
+        std::array<qint32, 256> pair{};
+        std::array<qint32, 16> end{};
+    };
+
     void measure();
     void rebuild();
     void extend(qsizetype from);
+    // Notes whether bytes [from, to) hold a letter digit.
+    void findLetters(qsizetype from, qsizetype to);
     int context() const { return m_hasLetter ? 1 : 0; }
-    // The advance of character c followed by next (-1: nothing follows),
-    // in a text with (context 1) or without letters.
-    qint64 advanceOf(unsigned char c, int next, int context) const;
     qint64 advanceAt(qsizetype index) const;
+    // x plus the advances of the characters of bytes [from, to), in the
+    // context; mark(j, x so far) at every byte j that starts a block.
+    template<typename Mark>
+    qint64 addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const;
+    // The cached blocks of a segment in a context, or a slot made for them.
+    Blocks &blocksSlot(qsizetype segment, int context, qint64 segmentX) const;
     const Blocks &blocksOf(qsizetype segment) const;
-    // visit(index, character, next character or -1) for [from, to).
-    template<typename Visit> void forEachCharacter(qsizetype from, qsizetype to, Visit visit) const;
 
     const ReceiveText &m_text;
     QFont m_font;
     std::unique_ptr<LineMetrics> m_metrics; // valid whenever there is text
+    ByteAdvances m_advances[2];             // [context], from m_metrics
     bool m_measured = false;
     // Digits take the widths they have next to letters once any letter is
     // in the text; in digits-only text they have their own.

@@ -41,6 +41,14 @@ public:
     {
         m_content.render(start, length, out);
     }
+    // The received bytes themselves: byteCount() of them, each two characters
+    // of the text; count bytes from start, which must lie inside them.
+    qsizetype byteCount() const { return m_content.store->size(); }
+    unsigned char byteAt(qsizetype index) const { return m_content.store->at(index); }
+    void readBytes(qsizetype start, qsizetype count, char *out) const
+    {
+        m_content.store->read(start, count, out);
+    }
     // Bytes of storage held for the text.
     qint64 storageBytes() const { return m_content.store->storageBytes(); }
     bool spillFailed() const { return m_content.store->spillFailed(); }
