@@ -25,7 +25,8 @@ constexpr double kLineRate = 115200.0 / 10.0;
 struct Heard {
     long long events = 0;
     long long inserts = 0;
-    long long insertedChars = 0; // since the box was last cleared
+    long long toldTo = 0;  // where the last insertion ended; 0 after a clear
+    long long longest = 0; // the most characters one event carried
 };
 Heard g_heard;
 const QObject *g_box = nullptr; // the box listened to; other boxes are not counted
@@ -35,12 +36,17 @@ void countEvent(QAccessibleEvent *event)
     if (event->object() != g_box)
         return;
     ++g_heard.events;
-    if (event->type() == QAccessible::TextRemoved)
-        g_heard.insertedChars = 0;
+    if (event->type() == QAccessible::TextRemoved) {
+        g_heard.toldTo = 0;
+        g_heard.longest = std::max<long long>(
+            g_heard.longest,
+            static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved().size());
+    }
     if (event->type() == QAccessible::TextInserted) {
         ++g_heard.inserts;
-        g_heard.insertedChars +=
-            static_cast<QAccessibleTextInsertEvent *>(event)->textInserted().size();
+        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+        g_heard.toldTo = inserted->changePosition() + inserted->textInserted().size();
+        g_heard.longest = std::max<long long>(g_heard.longest, inserted->textInserted().size());
     }
 }
 
@@ -59,8 +65,8 @@ double reportAccessibleFlood(ui::ReceiveBox &box,
     std::printf("1b. Receive throughput with an assistive tool listening (platform bridge %s;\n"
                 "    an update handler counts Rev_Data's announcements)\n",
                 QAccessible::isActive() ? "active" : "absent, handler called directly");
-    std::printf("   %9s %5s %10s %12s %13s %8s %9s %12s\n", "bytes", "runs", "seconds", "bytes/s",
-                "x line rate", "frames", "inserts", "all events");
+    std::printf("   %9s %5s %10s %12s %13s %8s %9s %12s %8s\n", "bytes", "runs", "seconds",
+                "bytes/s", "x line rate", "frames", "inserts", "all events", "longest");
     double slowest = 0;
     bool allWhole = true;
     struct Size {
@@ -77,18 +83,20 @@ double reportAccessibleFlood(ui::ReceiveBox &box,
             g_heard = {};
             frames = 0;
             const double sec = flood(s.bytes, static_cast<quint32>(200 + r));
-            // Every character shown must be told, once; the last of them go
-            // out with the frame after the flood's end.
+            // The end of the text must be told, by events of bounded size;
+            // the last go out with the frame after the flood's end.
             QDeadlineTimer told(1000);
-            while (sec > 0 && g_heard.insertedChars < box.length() && !told.hasExpired())
+            while (sec > 0 && g_heard.toldTo < box.length() && !told.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const bool whole = sec > 0 && g_heard.insertedChars == box.length();
+            const bool whole = sec > 0 && g_heard.toldTo == box.length()
+                && g_heard.longest <= ui::ReceiveBoxAnnouncer::kMostCharactersTold;
             allWhole = allWhole && whole;
             if (!whole)
                 continue;
             seconds.push_back(sec);
             heard.events = std::max(heard.events, g_heard.events);
             heard.inserts = std::max(heard.inserts, g_heard.inserts);
+            heard.longest = std::max(heard.longest, g_heard.longest);
             runFrames = std::max(runFrames, frames);
         }
         if (seconds.empty())
@@ -96,12 +104,13 @@ double reportAccessibleFlood(ui::ReceiveBox &box,
         std::sort(seconds.begin(), seconds.end());
         const double rate = static_cast<double>(s.bytes) / seconds[seconds.size() / 2];
         slowest = slowest == 0 ? rate : std::min(slowest, rate);
-        std::printf("   %9lld %5zu %10.4f %12.0f %13.1f %8lld %9lld %12lld\n",
+        std::printf("   %9lld %5zu %10.4f %12.0f %13.1f %8lld %9lld %12lld %8lld\n",
                     static_cast<long long>(s.bytes), seconds.size(), seconds[seconds.size() / 2],
-                    rate, rate / kLineRate, runFrames, heard.inserts, heard.events);
+                    rate, rate / kLineRate, runFrames, heard.inserts, heard.events, heard.longest);
     }
-    std::printf("   every run complete and every character announced once: %s\n"
-                "   (frames, inserts and events: the most in one run)\n\n",
+    std::printf("   every run complete, its end told, no event over %lld characters: %s\n"
+                "   (frames, inserts, events and longest: the most in one run)\n\n",
+                static_cast<long long>(ui::ReceiveBoxAnnouncer::kMostCharactersTold),
                 allWhole ? "yes" : "NO");
 
     QObject::disconnect(counting);

@@ -4,6 +4,8 @@
 
 #include "cli/grammar.h"
 
+#include "commandline/commandline.h"
+
 #include <algorithm>
 
 namespace cli {
@@ -290,12 +292,7 @@ QString ratesText()
 
 std::optional<int> decimal(QStringView text, int low, int high)
 {
-    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), isAsciiDigit))
-        return std::nullopt;
-    const int value = text.toInt();
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
+    return commandline::decimal(text, low, high);
 }
 
 std::optional<int> baudCode(QStringView text)

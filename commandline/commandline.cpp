@@ -45,6 +45,20 @@ QString spelled(const QString &name)
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
+std::optional<int> decimal(QStringView text, int low, int high)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const int value = text.toInt();
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 void parseOrExit(QCommandLineParser &parser, const QCoreApplication &app, bool takesArguments)
 {
     QCoreApplication::setApplicationVersion(version());

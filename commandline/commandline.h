@@ -9,6 +9,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringView>
+#include <optional>
 
 namespace commandline {
 
@@ -23,6 +25,10 @@ QCommandLineOption versionOption(const QStringList &moreNames = {});
 // How an option is written on the command line: "-q" for a one-letter name,
 // "--quiet" for a longer one.
 QString spelled(const QString &name);
+
+// A number as the programs take it: plain ASCII decimal digits within
+// [low, high]; no sign, no blanks, no other script's digits.
+std::optional<int> decimal(QStringView text, int low, int high);
 
 // Adds the help and version options (the version is the project's) to a
 // parser that holds the program's own options and description, then parses

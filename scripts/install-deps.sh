@@ -17,6 +17,9 @@
 #   lint       clang-format, clang-tidy and reuse
 #   clang      clang with its sanitizer and fuzzer run-time libraries
 #   xvfb       an X server for screenshots and trying the window headless
+#   reader     the screen reader's test (screen_reader): an X server and window
+#              manager, a session bus, the accessibility bus, pyatspi and
+#              xdotool
 #   package    Debian packaging: debhelper, lintian (the build dependencies
 #              themselves come from debian/control)
 #   cleanroot  debootstrap (and dpkg-dev), for building and installing the
@@ -42,6 +45,8 @@ for group in "${@:-run}"; do
     lint) packages+=(clang-format-14 clang-tidy-14 reuse) ;;
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
     xvfb) packages+=(xvfb xauth) ;;
+    reader) packages+=(xvfb xauth openbox dbus-daemon at-spi2-core
+                       python3-pyatspi gir1.2-atspi-2.0 xdotool) ;;
     package) packages+=(build-essential debhelper dpkg-dev lintian) ;;
     cleanroot) packages+=(debootstrap dpkg-dev) ;;
     guest) packages+=(qemu-system-x86 busybox-static) ;;

@@ -34,6 +34,8 @@ export UBSAN_OPTIONS="$common:print_stacktrace=1:report_error_type=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 # The guest line test (label guest) runs alarm-cli in an emulator, where the
-# sanitizers would only slow it down: the plain suite runs it.
+# sanitizers would only slow it down, and the screen reader's test (label
+# reader) drives the window over D-Bus on an X server of its own: the plain
+# suite runs both.
 ctest --test-dir "$build" --output-on-failure --timeout 300 --parallel "${JOBS:-$(nproc)}" \
-  --label-exclude guest "$@"
+  --label-exclude "guest|reader" "$@"

@@ -11,7 +11,7 @@
 #   JOBS=2 scripts/test.sh               two compilers and two tests at a time
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh run test
+bash scripts/install-deps.sh run test reader
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --timeout 300 --parallel "${JOBS:-$(nproc)}" "$@"

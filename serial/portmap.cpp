@@ -5,17 +5,27 @@
 #include "serial/portmap.h"
 
 #include <QFile>
+#include <QList>
+#include <algorithm>
 #include <optional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "serial/devicenode.h"
+
+namespace {
+QString lastErrorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+} // namespace
 #endif
 
 namespace serial {
@@ -66,6 +76,70 @@ QString PortMap::defaultDevice(int port)
 }
 
 #ifdef Q_OS_UNIX
+int PortMap::openLinkDirectory(const QString &directory, bool create, QString *why)
+{
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
+    if (directory.isEmpty())
+        return refuse(QStringLiteral("no link directory on this system"));
+    if (!directory.startsWith(QLatin1Char('/')))
+        return refuse(QStringLiteral("link directory %1 is not an absolute path").arg(directory));
+    QList<QByteArray> names;
+    for (const QByteArray &name : QFile::encodeName(directory).split('/')) {
+        if (name == "..")
+            return refuse(QStringLiteral("link directory %1 goes up with ..").arg(directory));
+        if (!name.isEmpty() && name != ".")
+            names.append(name);
+    }
+    // The components the rule covers: the runtime directory and what is
+    // below it. Above them the path is the system's (/tmp, /run/user).
+    const qsizetype count = names.size();
+    const qsizetype own =
+        std::min<qsizetype>(count, count >= 3 && names[count - 2] == "alarm-tester" ? 3 : 2);
+    QByteArray shown;
+    for (qsizetype i = 0; i < count - own; ++i)
+        shown += '/' + names[i];
+    Descriptor fd(
+        ::open(shown.isEmpty() ? "/" : shown.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid())
+        return refuse(QStringLiteral("link directory %1: cannot open %2: %3")
+                          .arg(directory, QFile::decodeName(shown), lastErrorText()));
+    const uid_t uid = ::geteuid();
+    for (qsizetype i = count - own; i < count; ++i) {
+        const QByteArray &name = names[i];
+        shown += '/' + name;
+        const QString at = QFile::decodeName(shown);
+        // Only the link directory and its parent are made, and only in a
+        // directory that is the user's own or the system's.
+        struct stat parent {};
+        if (create && i >= count - 2 && ::fstat(fd.get(), &parent) == 0
+            && (parent.st_uid == uid || parent.st_uid == 0)
+            && ::mkdirat(fd.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+            return refuse(QStringLiteral("cannot make %1: %2").arg(at, lastErrorText()));
+        Descriptor next(
+            ::openat(fd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!next.isValid()) {
+            if (errno == ENOENT)
+                return refuse(QStringLiteral("link directory %1 does not exist").arg(at));
+            if (errno == ELOOP || errno == ENOTDIR)
+                return refuse(QStringLiteral("link directory %1 is not a directory").arg(at));
+            return refuse(QStringLiteral("cannot open %1: %2").arg(at, lastErrorText()));
+        }
+        if (::fstat(next.get(), &st) != 0)
+            return refuse(QStringLiteral("cannot open %1: %2").arg(at, lastErrorText()));
+        if (st.st_uid != uid)
+            return refuse(QStringLiteral("link directory %1 belongs to another user").arg(at));
+        if (st.st_mode & (S_IWGRP | S_IWOTH))
+            return refuse(QStringLiteral("link directory %1 is writable by others").arg(at));
+        fd = std::move(next);
+    }
+    return fd.release();
+}
+
 namespace {
 // The link directory as opened, with its canonical path.
 struct LinkDirectory {
@@ -73,26 +147,27 @@ struct LinkDirectory {
     QByteArray path;
 };
 
-// Opens the directory and checks the directory it opened.
-std::optional<LinkDirectory> openTrusted(const QString &directory, QString *why)
+// The directory an open descriptor names now, or fallback.
+QByteArray pathOf(int fd, const QByteArray &fallback)
 {
-    auto refuse = [why](const QString &reason) {
+    char path[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(self.constData(), path, sizeof path);
+    return n > 0 && n < ssize_t(sizeof path) && path[0] == '/' ? QByteArray(path, n) : fallback;
+}
+
+// Opens the directory by the trust rule and returns it with its path.
+std::optional<LinkDirectory> openTrusted(const QString &directory, bool create, QString *why)
+{
+    QString reason;
+    Descriptor fd(PortMap::openLinkDirectory(directory, create, &reason));
+    if (!fd.isValid()) {
         if (why)
             *why = reason;
         return std::nullopt;
-    };
-    if (directory.isEmpty())
-        return refuse(QStringLiteral("no link directory on this system"));
-    WalkEnd end = walkPath(QFile::encodeName(directory), -1, {}, false);
-    if (!end.node.isValid() && end.error != ELOOP)
-        return refuse(QStringLiteral("link directory %1 does not exist").arg(directory));
-    if (!end.node.isValid() || !S_ISDIR(end.st.st_mode))
-        return refuse(QStringLiteral("link directory %1 is not a directory").arg(directory));
-    if (end.st.st_uid != ::geteuid())
-        return refuse(QStringLiteral("link directory %1 belongs to another user").arg(directory));
-    if (end.st.st_mode & (S_IWGRP | S_IWOTH))
-        return refuse(QStringLiteral("link directory %1 is writable by others").arg(directory));
-    return LinkDirectory{std::move(end.node), QFile::encodeName(end.path)};
+    }
+    const QByteArray path = pathOf(fd.get(), QFile::encodeName(directory));
+    return LinkDirectory{std::move(fd), path};
 }
 
 enum class Proof { None, Held, Gone };
@@ -177,7 +252,7 @@ std::optional<PortTarget> linkedTarget(const LinkDirectory &directory, int port)
 bool PortMap::linksTrusted(QString *why) const
 {
 #ifdef Q_OS_UNIX
-    return openTrusted(m_linkDirectory, why).has_value();
+    return openTrusted(m_linkDirectory, false, why).has_value();
 #else
     if (why)
         *why = QStringLiteral("links are not used on this system");
@@ -185,12 +260,21 @@ bool PortMap::linksTrusted(QString *why) const
 #endif
 }
 
+#ifndef Q_OS_UNIX
+int PortMap::openLinkDirectory(const QString &, bool, QString *why)
+{
+    if (why)
+        *why = QStringLiteral("links are not used on this system");
+    return -1;
+}
+#endif
+
 PortTarget PortMap::resolve(int port) const
 {
     if (port < kFirstPort || port > kLastPort)
         return {};
 #ifdef Q_OS_UNIX
-    if (const auto directory = openTrusted(m_linkDirectory, nullptr)) {
+    if (const auto directory = openTrusted(m_linkDirectory, false, nullptr)) {
         if (auto linked = linkedTarget(*directory, port))
             return *linked;
     }

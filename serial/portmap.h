@@ -12,10 +12,16 @@
 //   COM33 - COM64  -> /dev/ttyUSB0 - /dev/ttyUSB31
 //   COM65 - COM96  -> /dev/ttyACM0 - /dev/ttyACM31
 //   COM97 - COM128 -> no default device; they open only through a link.
-// A link directory that anyone but its owner can write, or that another user
-// owns, is ignored as a whole: links there could point the tool anywhere.
-// The directory is opened once and checked and read through that one
-// descriptor, so nothing renamed into its place meanwhile is read.
+// The link directory is trusted by one rule, for every program and every
+// operation (reading a link, publishing one, stopping a simulator): each
+// component from the runtime directory down (<runtime>/alarm-tester/ports,
+// or /tmp/alarm-tester-<uid>/ports, whose runtime directory is
+// /tmp/alarm-tester-<uid>) is a directory of the user's own that nobody else
+// can write. It is walked one component at a time with O_NOFOLLOW from the
+// descriptor of the one before, a missing one made there (mkdirat) before
+// it is opened and checked, and then read through that one descriptor, so
+// nothing renamed into its place meanwhile is read. A directory that fails
+// the rule is ignored as a whole: links there could point the tool anywhere.
 //
 // A link published by alarm-sim has a companion file COMn.alive beside it
 // that names the link's target (and, on a second line, the simulator's
@@ -74,6 +80,12 @@ public:
     // Whether links are read: the directory exists and only its owner, the
     // current user, can write it.
     bool linksTrusted(QString *why = nullptr) const;
+
+    // The link directory opened by the trust rule above, as an O_DIRECTORY
+    // descriptor the caller closes; with create, the link directory and its
+    // parent are made (mode 0700) where they are missing. -1, with why, when
+    // the rule refuses it or it cannot be made.
+    static int openLinkDirectory(const QString &directory, bool create, QString *why = nullptr);
 
     // $XDG_RUNTIME_DIR/alarm-tester/ports when the variable holds an absolute
     // path; else /run/user/<uid>/alarm-tester/ports when that directory is the

@@ -4,6 +4,7 @@
 
 #include "sim/background.h"
 
+#include "portlink.h"
 #include "serial/portmap.h"
 
 #include <QFile>
@@ -62,7 +63,18 @@ std::optional<int> goBackground(int *readyFd)
     }
     if (!said.empty()) {
         std::fputs(said.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kNoLine;
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+            return 0;
+        // Nobody learns what runs: it does not run.
+        const int error = errno;
+        ::kill(child, SIGTERM);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        std::fprintf(stderr,
+                     "alarm-sim: cannot print the simulator's process id and link (%s); "
+                     "it was stopped again\n",
+                     std::strerror(error));
+        return kNotDone;
     }
     // It ended before it was up; it has said why on standard error.
     int status = 0;
@@ -82,44 +94,39 @@ void reportReady(int readyFd, const std::string &line)
 
 int stopRunning(const QString &directory, int port)
 {
-    const QString proofPath = directory + QLatin1Char('/') + serial::PortMap::proofName(port);
-    auto fail = [&](const QString &why) {
+    const QString com = serial::PortMap::portName(port);
+    auto fail = [&](int status, const QString &why) {
         std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(why));
-        return kNoLine;
+        return status;
     };
-    const int proof =
-        ::open(QFile::encodeName(proofPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (proof < 0)
-        return fail(QStringLiteral("no alarm-sim runs as %1 (no %2)")
-                        .arg(serial::PortMap::portName(port), proofPath));
-    char text[4096];
-    const ssize_t n = ::read(proof, text, sizeof text - 1);
-    text[n > 0 ? n : 0] = '\0';
-    const char *pidLine = std::strchr(text, '\n');
-    const long pid = pidLine ? std::strtol(pidLine + 1, nullptr, 10) : 0;
-    // The proof is locked for as long as its simulator runs: a lock we get
-    // means it is gone, and the pid in it may be anyone's by now.
-    if (::flock(proof, LOCK_SH | LOCK_NB) == 0 || pid <= 0) {
-        ::close(proof);
-        return fail(QStringLiteral("no alarm-sim runs as %1 (%2 is left from one that ended)")
-                        .arg(serial::PortMap::portName(port), proofPath));
+    QString why;
+    const int opened = serial::PortMap::openLinkDirectory(directory, false, &why);
+    if (opened < 0)
+        return fail(kNoLine, QStringLiteral("no alarm-sim runs as %1 (%2)").arg(com, why));
+    const RunningSimulator running(opened, port);
+    ::close(opened);
+    switch (running.found()) {
+    case RunningSimulator::Found::None:
+        return fail(kNoLine,
+                    QStringLiteral("no alarm-sim runs as %1 (%2 in %3)")
+                        .arg(com, running.why(), directory));
+    case RunningSimulator::Found::Stranger:
+    case RunningSimulator::Found::Failed:
+        return fail(kNotDone, QStringLiteral("nothing stopped as %1: %2").arg(com, running.why()));
+    case RunningSimulator::Found::Running:
+        break;
     }
-    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0) {
-        ::close(proof);
-        return fail(QStringLiteral("cannot stop alarm-sim %1: %2")
-                        .arg(pid)
+    if (!running.terminate())
+        return fail(kNotDone,
+                    QStringLiteral("cannot stop alarm-sim %1: %2")
+                        .arg(running.pid())
                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    for (int waited = 0; waited < kStopWaitMs; waited += 5) {
-        if (::flock(proof, LOCK_SH | LOCK_NB) == 0) {
-            ::close(proof);
-            return 0;
-        }
-        ::usleep(5000);
-    }
-    ::close(proof);
-    return fail(
-        QStringLiteral("alarm-sim %1 did not end within %2 s").arg(pid).arg(kStopWaitMs / 1000));
+    if (running.waitEnded(kStopWaitMs))
+        return 0;
+    return fail(kNotDone,
+                QStringLiteral("alarm-sim %1 did not end within %2 s")
+                    .arg(running.pid())
+                    .arg(kStopWaitMs / 1000));
 }
 
 } // namespace sim

@@ -84,14 +84,13 @@ bool intOption(const QCommandLineParser &parser, const QString &name, int low, i
 {
     if (!parser.isSet(name))
         return true;
-    bool ok = false;
-    const int v = parser.value(name).toInt(&ok);
-    if (!ok || v < low || v > high) {
-        std::fprintf(stderr, "alarm-sim: --%s takes a number from %d to %d\n", qPrintable(name),
-                     low, high);
+    const auto v = commandline::decimal(parser.value(name), low, high);
+    if (!v) {
+        std::fprintf(stderr, "alarm-sim: --%s takes a number from %d to %d (ASCII digits only)\n",
+                     qPrintable(name), low, high);
         return false;
     }
-    value = v;
+    value = *v;
     return true;
 }
 
@@ -156,11 +155,10 @@ bool baudOption(const QCommandLineParser &parser, Setup &setup)
 {
     if (!parser.isSet(QStringLiteral("baud")))
         return true;
-    bool ok = false;
-    const int rate = parser.value(QStringLiteral("baud")).toInt(&ok);
+    const auto rate = commandline::decimal(parser.value(QStringLiteral("baud")), 1, 1 << 30);
     const auto &rates = protocol::kBaudRates;
-    const auto found = std::find(rates.begin(), rates.end(), rate);
-    if (!ok || found == rates.end()) {
+    const auto found = std::find(rates.begin(), rates.end(), rate.value_or(0));
+    if (!rate || found == rates.end()) {
         std::string known;
         for (int r : rates)
             known += (known.empty() ? "" : ", ") + std::to_string(r);
@@ -256,17 +254,22 @@ void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
                      [drained] { drained->start(); });
 }
 
-// The line keeps its slave end open here, so the kernel never sees the
-// last close that would clear a port's exclusive hold. A client killed with
-// the line open would leave it exclusive, and every open after it but root's
-// would fail (8005) until the simulator restarts. A slow tick clears the
-// hold once no client has the line open; one ioctl while the line is free.
+// A pty slave stays exclusive after its last close while the master is
+// open, so a client killed with the line open would leave it exclusive, and
+// every open after it but root's would fail (8005) until the simulator
+// restarts. The hold is cleared once no client has the line open: on every
+// open or close of the line (the pseudo-terminal's watch) and on a slow tick.
 void releaseHoldsOfGoneClients(QCoreApplication &app, sim::PseudoTerminal &line)
 {
     auto *tick = new QTimer(&app);
     tick->setInterval(300);
     QObject::connect(tick, &QTimer::timeout, &app, [&line] { line.releaseUnheldExclusive(); });
     tick->start();
+    if (line.watchDescriptor() >= 0) {
+        auto *watch = new QSocketNotifier(line.watchDescriptor(), QSocketNotifier::Read, &app);
+        QObject::connect(watch, &QSocketNotifier::activated, &app,
+                         [&line] { line.releaseUnheldExclusive(); });
+    }
 }
 
 // Where the log goes: standard output, FILE, or nowhere in the background.
@@ -299,6 +302,9 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
         return kNoLine;
     }
     sim::PortLink link;
+    link.setCancel(g_signalPipe[0]);
+    link.setWaitNotice(
+        [](const QString &notice) { std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(notice)); });
     std::string replaced;
     if (const auto failed = publish(link, setup, line.slavePath(), &replaced))
         return *failed;
@@ -319,8 +325,11 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
     releaseHoldsOfGoneClients(app, line);
 
     const int rc = app.exec();
-    link.remove();
-    say("alarm-sim: " + name.toStdString() + " 已移除 / removed");
+    if (link.remove())
+        say("alarm-sim: " + name.toStdString() + " 已移除 / removed");
+    else
+        say("alarm-sim: " + name.toStdString()
+            + " 已不是本机的链接，未移除 / is no longer this simulator's link; nothing removed");
     // A reader that takes nothing does not keep the process: the link and
     // the proof are gone already.
     log.finish(200);

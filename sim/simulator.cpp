@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace sim {
@@ -21,6 +24,11 @@ namespace {
 constexpr std::size_t kSkipSample = 16;
 // Flood output is topped up only below this, so it cannot outrun the line.
 constexpr std::size_t kFloodLowWater = 4096;
+// Paced, a wait for the next byte shorter than this is slept through rather
+// than left to a timer (whose wake-up through the event loop takes about as
+// long), for at most kSleptBytes bytes in a row.
+constexpr std::chrono::microseconds kSleepThrough{200};
+constexpr int kSleptBytes = 32;
 
 // One byte on the line at rate baud: a start bit, 8 data bits, a stop bit.
 // A rate the line does not report is taken as 9600.
@@ -29,15 +37,51 @@ std::chrono::nanoseconds byteTime(int baud)
     return std::chrono::nanoseconds(10'000'000'000LL / (baud > 0 ? baud : 9600));
 }
 
-// Milliseconds from now until at, rounded up, for a timer.
-int msUntil(std::chrono::steady_clock::time_point at)
-{
-    const auto left = at - std::chrono::steady_clock::now();
-    return left.count() <= 0
-        ? 0
-        : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
 } // namespace
+
+MomentTimer::MomentTimer(QObject *owner, std::function<void()> fired)
+    : m_fd(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
+      m_fired(std::move(fired))
+{
+    // The steady clock is CLOCK_MONOTONIC, which the timer counts in.
+    static_assert(std::chrono::steady_clock::is_steady);
+    if (m_fd < 0)
+        return;
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, owner);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, owner, [this] {
+        std::uint64_t expired = 0;
+        if (::read(m_fd, &expired, sizeof expired) != sizeof expired || !m_active)
+            return;
+        m_active = false;
+        m_fired();
+    });
+}
+
+MomentTimer::~MomentTimer()
+{
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void MomentTimer::start(std::chrono::steady_clock::time_point at)
+{
+    using namespace std::chrono;
+    const auto since = duration_cast<nanoseconds>(at.time_since_epoch()).count();
+    itimerspec when{};
+    // A zero time would disarm it; a moment gone fires at once.
+    when.it_value.tv_sec = static_cast<time_t>(std::max<long long>(since, 1) / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(std::max<long long>(since, 1) % 1'000'000'000);
+    m_active = m_fd >= 0 && ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
+}
+
+void MomentTimer::stop()
+{
+    const itimerspec never{};
+    if (m_fd >= 0)
+        ::timerfd_settime(m_fd, 0, &never, nullptr);
+    m_active = false;
+}
 
 Simulator::Simulator(int master, Options options, DeviceState state, QObject *parent)
     : QObject(parent),
@@ -46,6 +90,8 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
       m_device(state),
       m_readNotifier(new QSocketNotifier(master, QSocketNotifier::Read, this)),
       m_writeNotifier(new QSocketNotifier(master, QSocketNotifier::Write, this)),
+      m_arrival(this, [this] { arrive(); }),
+      m_bytePace(this, [this] { writePaced(); }),
       m_random(options.seed ? options.seed
                             : static_cast<unsigned>(
                                 std::chrono::steady_clock::now().time_since_epoch().count()))
@@ -73,12 +119,6 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     m_tightReport.setSingleShot(true);
     m_tightReport.setInterval(kSkipReportMs);
     connect(&m_tightReport, &QTimer::timeout, this, &Simulator::logTightFrames);
-    m_arrival.setSingleShot(true);
-    m_arrival.setTimerType(Qt::PreciseTimer);
-    connect(&m_arrival, &QTimer::timeout, this, &Simulator::arrive);
-    m_bytePace.setSingleShot(true);
-    m_bytePace.setTimerType(Qt::PreciseTimer);
-    connect(&m_bytePace, &QTimer::timeout, this, &Simulator::writePaced);
     m_skipReport.setSingleShot(true);
     m_skipReport.setInterval(kSkipReportMs);
     connect(&m_skipReport, &QTimer::timeout, this, &Simulator::logSkipped);
@@ -87,6 +127,9 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     connect(&m_splitPace, &QTimer::timeout, this, &Simulator::writeLine);
     if (m_options.flood)
         log("持续发送参数报告 / flooding parameter reports");
+    // Paced, a sleep ends when it is due, not up to 50 µs later.
+    if (m_options.pace)
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     updateWriteInterest();
 }
 
@@ -107,7 +150,9 @@ void Simulator::readLine()
         m_reading = false;
         updateReadInterest();
     }
-    if (m_reader.pending() > 0)
+    // Silence counts only while the line is read: paused, the rest of a
+    // frame may wait unread on the line.
+    if (m_reader.pending() > 0 && m_readNotifier->isEnabled())
         m_quiet.start();
     else
         m_quiet.stop();
@@ -203,6 +248,7 @@ void Simulator::arrive()
     std::vector<Event> due;
     const Clock::time_point now = Clock::now();
     while (!m_arriving.empty() && m_arriving.front().at <= now) {
+        m_heardAt = m_arriving.front().at;
         due.push_back(std::move(m_arriving.front().event));
         m_arriving.pop_front();
     }
@@ -220,7 +266,7 @@ void Simulator::scheduleArrivals()
     if (!m_arriving.empty())
         next = std::min(next, m_arriving.front().at);
     if (!m_arriving.empty() || next > Clock::now())
-        m_arrival.start(msUntil(next));
+        m_arrival.start(next);
 }
 
 void Simulator::noteNoise(std::size_t bytes, int lineRate)
@@ -367,14 +413,35 @@ void Simulator::writePaced()
 {
     if (m_options.flood && !m_hangUpPending && m_out.size() - m_outStart < kFloodLowWater)
         queue(parameterReport(m_device.state()));
-    // Every byte whose time has come: more than one a tick at fast rates,
-    // where a byte is shorter than the timer's millisecond. A tick that came
-    // late makes up at most that millisecond, so no two bytes go out closer
-    // than a byte time less a millisecond, as on a line none go faster.
+    // Every byte whose time has come, each at its own moment from the first,
+    // so a tick that fires a little late shortens no frame. One that comes
+    // later still makes up at most a byte time: no two bytes go out closer
+    // than that, and none faster than a line would carry them on average.
+    // The first byte of a run counts from when it went: one late by the
+    // timer's wake-up moves the whole run, so the run is not shortened.
+    // Gaps shorter than a wake-up (fast rates) are slept through here, a
+    // few bytes at most, rather than left to the event loop.
     const auto byte = byteTime(lineBaudRate(m_master));
-    const Clock::time_point now = Clock::now();
-    m_nextByteAt = std::max(m_nextByteAt, now - std::chrono::milliseconds(1));
-    while (m_outStart < m_out.size() && m_nextByteAt <= now) {
+    Clock::time_point now = Clock::now();
+    if (m_runStarts) {
+        m_nextByteAt = now; // its moment has come, this late
+        m_runStarts = false;
+    }
+    m_nextByteAt = std::max(m_nextByteAt, now - byte);
+    int slept = 0;
+    while (m_outStart < m_out.size()) {
+        if (m_nextByteAt > now) {
+            if (m_nextByteAt - now > kSleepThrough || ++slept > kSleptBytes)
+                break;
+            const auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 m_nextByteAt.time_since_epoch())
+                                 .count();
+            const timespec until{static_cast<time_t>(due / 1'000'000'000),
+                                 static_cast<long>(due % 1'000'000'000)};
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+            now = Clock::now();
+            continue;
+        }
         const ssize_t n = ::write(m_master, m_out.data() + m_outStart, 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -408,11 +475,15 @@ void Simulator::updateWriteInterest()
         m_writeNotifier->setEnabled(false);
         if (!(pending || m_options.flood) || m_bytePace.isActive())
             return;
-        // A byte after an idle line is on it one byte time from now.
+        // A byte after an idle line is on it one byte time after the
+        // request it answers was all there (a flood's, from now).
         const Clock::time_point now = Clock::now();
-        if (m_nextByteAt < now)
-            m_nextByteAt = now + byteTime(lineBaudRate(m_master));
-        m_bytePace.start(msUntil(m_nextByteAt));
+        if (m_nextByteAt < now) {
+            m_nextByteAt = std::max(m_nextByteAt, m_options.flood ? now : m_heardAt)
+                + byteTime(lineBaudRate(m_master));
+            m_runStarts = true;
+        }
+        m_bytePace.start(m_nextByteAt);
         return;
     }
     if (m_options.split) {
@@ -433,7 +504,16 @@ void Simulator::updateReadInterest()
 {
     // Paced, the line gives no more until what it gave is all there.
     const bool lineHasRoom = !m_options.pace || m_lineFreeAt <= Clock::now();
-    m_readNotifier->setEnabled(m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit);
+    const bool read = m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit;
+    if (read == m_readNotifier->isEnabled())
+        return;
+    m_readNotifier->setEnabled(read);
+    // While reading is paused, what is unread is no silence: the quiet
+    // timer waits, and starts afresh once the line is read again.
+    if (!read)
+        m_quiet.stop();
+    else if (m_reader.pending() > 0)
+        m_quiet.start();
 }
 
 void Simulator::log(const std::string &line)

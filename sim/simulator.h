@@ -14,7 +14,8 @@
 // code, as a unit does: what comes at another rate is noise to it. With pace
 // it plays the line's own time as well: a frame is taken only once its bytes
 // would have arrived at the line's rate (10 bits a byte, 8N1), and replies
-// go out one byte time apart, from a timer.
+// go out one byte time apart, each at its moment on a microsecond timer,
+// the first one byte time after the request is all there.
 #pragma once
 
 #include "sim/device.h"
@@ -31,6 +32,28 @@
 class QSocketNotifier;
 
 namespace sim {
+
+// A one-shot timer for a moment of the steady clock, to the microsecond (a
+// timerfd: QTimer rounds to whole milliseconds, more than a byte time at
+// fast rates). Fires from the owner's event loop.
+class MomentTimer
+{
+public:
+    MomentTimer(QObject *owner, std::function<void()> fired);
+    ~MomentTimer();
+    MomentTimer(const MomentTimer &) = delete;
+    MomentTimer &operator=(const MomentTimer &) = delete;
+
+    void start(std::chrono::steady_clock::time_point at);
+    void stop();
+    bool isActive() const { return m_active; }
+
+private:
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_active = false;
+    std::function<void()> m_fired;
+};
 
 struct Options {
     bool split = false;    // replies go out one byte at a time, a little apart
@@ -144,10 +167,14 @@ private:
     // Paced: the events read and not yet arrived, when the bytes read so far
     // are all on the line, and when the next reply byte may go.
     std::deque<Arrival> m_arriving;
-    QTimer m_arrival;
+    MomentTimer m_arrival;
     Clock::time_point m_lineFreeAt;
     Clock::time_point m_nextByteAt;
-    QTimer m_bytePace;
+    // When the request answered last was all there, and whether the next
+    // byte starts a run on an idle line.
+    Clock::time_point m_heardAt;
+    bool m_runStarts = false;
+    MomentTimer m_bytePace;
     bool m_reading = true; // false once the line has closed or a hang-up is due
     Bytes m_out;
     std::size_t m_outStart = 0;

@@ -9,6 +9,19 @@
 
 namespace texts {
 
+QString receivedNotice(qsizetype bytes, const QString &firstHex)
+{
+    QString spaced;
+    for (qsizetype at = 0; at + 1 < firstHex.size(); at += 2) {
+        if (!spaced.isEmpty())
+            spaced += QLatin1Char(' ');
+        spaced += firstHex.mid(at, 2);
+    }
+    if (2 * bytes > firstHex.size())
+        spaced += QStringLiteral(" …");
+    return QStringLiteral("收到 %1 字节：%2").arg(bytes).arg(spaced);
+}
+
 QString serialErrorMessage(int errorNumber)
 {
     switch (static_cast<serial::SerialError>(errorNumber)) {

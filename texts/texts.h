@@ -31,6 +31,13 @@ inline const QString kStorageFullMessage =
     QStringLiteral("临时文件无法继续写入（磁盘可能已满）。已收到的数据全部保留；"
                    "此后收到的数据只保存在内存中，直到接收框被清空。");
 
+// What a screen reader is told, without the operator moving, when the port
+// is lost (the state label's texts tell opening and closing).
+inline const QString kPortLostNotice = QStringLiteral("串口连接已断开，端口已关闭");
+// ... and once a reply has gone quiet: how many bytes came back and the
+// first of them (hex digits, two a byte), spaced, "…" when there are more.
+QString receivedNotice(qsizetype bytes, const QString &firstHex);
+
 // Message for an error number from opening the port, or from losing it.
 QString serialErrorMessage(int errorNumber);
 

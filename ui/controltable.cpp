@@ -22,8 +22,8 @@ std::vector<ControlRow> buildTable()
     const QString commands = QStringLiteral("Frm_Cmd_02");
 
     const F song = F::Song10_5;
-    // The up arrow takes one off, the down arrow adds one.
-    const QString spinnerHelp = QStringLiteral("上箭头减一，下箭头加一");
+    // The up arrow (and Left) takes one off, the down arrow (and Right) adds one.
+    const QString spinnerHelp = QStringLiteral("上或左箭头减一，下或右箭头加一");
     const auto digitName = [](int k) { return QStringLiteral("设备ID 第%1位").arg(k); };
     const QColor red(255, 0, 0);
     std::vector<ControlRow> t = {

@@ -31,6 +31,7 @@
 #include "ui/receivebox/receivebox.h"
 #include "ui/songface.h"
 #include "texts/texts.h"
+#include "ui/spokennotice.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
 
@@ -174,7 +175,10 @@ void MainWindow::refreshPortTooltips()
         // The mapping opening uses, asked again: links come and go.
         const serial::PortReport report =
             serial::reportPort(m_comm.targetForPort(i + serial::kFirstPort), openDevice, adapters);
-        list->setItemData(i, texts::portTooltip(report), Qt::ToolTipRole);
+        // The device's state for the ear too: the entry's description.
+        const QString state = texts::portTooltip(report);
+        list->setItemData(i, state, Qt::ToolTipRole);
+        list->setItemData(i, state, Qt::AccessibleDescriptionRole);
         // A device there now stands out among the 128 entries.
         list->setItemData(i, isPresent(report.state) ? QVariant(presentFont) : QVariant(),
                           Qt::FontRole);
@@ -237,6 +241,7 @@ void MainWindow::MSComm1_PortLost(serial::SerialError error)
         showSendText();
     hideCommandFrame(m_controls);
     Comm_Close();
+    m_controls.notice->say(texts::kPortLostNotice);
     m_prompter->serialError(this, texts::serialErrorMessage(serial::errorNumber(error)));
 }
 
@@ -446,6 +451,7 @@ void MainWindow::appendReceived(const QByteArray &bytes)
         return;
     // Kept as the bytes; the box shows their hex.
     m_controls.Rev_Data->appendBytes(bytes);
+    m_replyNotice->received();
 }
 
 } // namespace ui

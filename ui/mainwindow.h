@@ -31,6 +31,7 @@ namespace ui {
 
 class PictureButton;
 class Prompter;
+class ReplyNotice;
 class ReceiveBox;
 class TextBox;
 
@@ -160,6 +161,7 @@ private:
     Controls m_controls;
     std::function<void()> m_endProgram;
     int m_portLosses = 0;
+    ReplyNotice *m_replyNotice = nullptr;
     // (place in the chain, tab place) of every control that takes focus.
     std::vector<std::pair<std::pair<int, int>, QWidget *>> m_tabStops;
     bool m_commandControlsBuilt = false;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "texts/texts.h"
+#include "ui/spokennotice.h"
 
 namespace ui {
 namespace {
@@ -52,6 +53,8 @@ void setPortStateText(const PortControls &c, const QString &text)
 {
     c.Label8->setText(text);
     c.Label8->adjustSize();
+    if (c.notice)
+        c.notice->say(text);
 }
 
 void showClosedState(const PortControls &c)

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace ui {
 
+class SpokenNotice;
+
 struct PortControls {
     QComboBox *Combo_CKH = nullptr;
     QComboBox *Combo_BTL = nullptr;
@@ -25,6 +27,8 @@ struct PortControls {
     QPushButton *Com_Open = nullptr;
     QPushButton *Com_Close = nullptr;
     QGroupBox *Frm_Cmd_02 = nullptr;
+    // Tells a screen reader of the state text as it changes.
+    SpokenNotice *notice = nullptr;
 
     // The four settings lists: port, baud rate, data bits, stop bits.
     std::array<QComboBox *, 4> settingsLists() const
@@ -41,7 +45,7 @@ struct PortControls {
 void setSettingsListsEnabled(const PortControls &c, bool enabled);
 // Hides the command frame.
 void hideCommandFrame(const PortControls &c);
-// Shows the port state text, sized to fit.
+// Shows the port state text, sized to fit, and tells a reader of it.
 void setPortStateText(const PortControls &c, const QString &text);
 // Lists enabled, "端口已关闭！", Com_Open enabled, Com_Close disabled; the
 // command frame is left as it is.

@@ -4,6 +4,7 @@
 
 #include "ui/spinnerbar.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
 
@@ -41,6 +42,21 @@ void SpinnerBar::paintEvent(QPaintEvent *event)
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(mark, Qt::white);
     }
+}
+
+void SpinnerBar::keyPressEvent(QKeyEvent *event)
+{
+    // Qt's vertical bar takes Left as Down and Right as Up.
+    const int key = event->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) {
+        QScrollBar::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent turned(event->type(), key == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down,
+                     event->modifiers(), event->text(), event->isAutoRepeat(),
+                     ushort(event->count()));
+    QScrollBar::keyPressEvent(&turned);
+    event->setAccepted(turned.isAccepted());
 }
 
 void SpinnerBar::focusInEvent(QFocusEvent *event)

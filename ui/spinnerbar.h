@@ -5,7 +5,8 @@
 // The small vertical scroll bars beside the address and ID boxes. With the
 // keyboard focus a bar shows it: its thumb blinks inverted, as on the
 // classic desktop, or, on a bar too short for a thumb (the window's are),
-// the style draws its focus frame round it.
+// the style draws its focus frame round it. Left steps as Up does and Right
+// as Down, as a scroll bar on that desktop takes them.
 #pragma once
 
 #include <QScrollBar>
@@ -25,6 +26,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

@@ -4,7 +4,9 @@
 
 #include "ui/textbox.h"
 
+#include <QContextMenuEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace ui {
 
@@ -13,6 +15,18 @@ TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
     setReadOnly(true);
     setCursor(Qt::IBeamCursor);
     connect(this, &QLineEdit::cursorPositionChanged, this, [this] { restartBlink(); });
+}
+
+QRect TextBox::characterRect(int index) const
+{
+    const QString shown = displayText();
+    if (index < 0 || index >= shown.size())
+        return {};
+    const QFontMetrics metrics = fontMetrics();
+    const QRect caret = cursorRect();
+    const int origin = caret.center().x() - metrics.horizontalAdvance(shown.left(cursorPosition()));
+    return {origin + metrics.horizontalAdvance(shown.left(index)), caret.top(),
+            metrics.horizontalAdvance(shown.at(index)), caret.height()};
 }
 
 void TextBox::restartBlink()
@@ -32,6 +46,18 @@ void TextBox::paintEvent(QPaintEvent *event)
     const QRect caret = cursorRect();
     const int x = caret.center().x();
     painter.fillRect(QRect(x, caret.top(), 1, caret.height()), palette().text());
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QLineEdit::contextMenuEvent(event);
+        return;
+    }
+    const QPoint at(std::clamp(cursorRect().center().x(), 0, width() - 1), height());
+    QContextMenuEvent below(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
+    QLineEdit::contextMenuEvent(&below);
+    event->setAccepted(below.isAccepted());
 }
 
 void TextBox::focusInEvent(QFocusEvent *event)

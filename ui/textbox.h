@@ -19,10 +19,16 @@ public:
     explicit TextBox(QWidget *parent = nullptr);
     // For tests only: where the caret is drawn.
     QRect caretRect() const { return cursorRect(); }
+    // The box of the character at index, in the box's pixels, measured from
+    // where the caret is drawn; empty outside the text.
+    QRect characterRect(int index) const;
 
 protected:
     // QLineEdit draws no caret while read-only; this one does, blinking.
     void paintEvent(QPaintEvent *event) override;
+    // From the Menu key the menu opens below the line at the caret, not
+    // over the text after it.
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

@@ -4,7 +4,7 @@
 
 // What the window tells assistive tools: each control's name and
 // description from its row, the window as a frame with its title, and the
-// drop-down lists named by their captions.
+// drop-down lists named by their entries and labelled by their captions.
 #pragma once
 
 class QWidget;

@@ -28,6 +28,7 @@
 #include "ui/portlist.h"
 #include "ui/receivebox/receivebox.h"
 #include "ui/spinnerbar.h"
+#include "ui/spokennotice.h"
 #include "ui/textbox.h"
 #include "ui/windowaccessible.h"
 
@@ -151,6 +152,8 @@ void MainWindow::buildClosedStateControls()
     c.Rev_Data = child<ReceiveBox>(this, QStringLiteral("Rev_Data"));
     c.Frm_Cmd_02 = child<QGroupBox>(this, QStringLiteral("Frm_Cmd_02"));
     c.Comm_Exit = child<PictureButton>(this, QStringLiteral("Comm_Exit"));
+    c.notice = new SpokenNotice(this);
+    m_replyNotice = new ReplyNotice(c.Rev_Data, c.notice);
 
     c.Label8->adjustSize();
     c.Combo_TZW->setFocus();

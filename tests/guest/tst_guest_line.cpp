@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -30,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "protocol/frame.h"
 #include "sim/pseudoterminal.h"
 #include "support/portlinks.h"
 #include "support/pty.h"
@@ -131,6 +133,20 @@ public:
 private:
     qint64 now() const { return m_clock.nsecsElapsed(); }
 
+    // Whether bytes are the start of an addressed frame that is not whole
+    // yet, by the frame grammar.
+    static bool awaitsRest(const QByteArray &bytes)
+    {
+        const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+        const auto size = static_cast<std::size_t>(bytes.size());
+        if (size == 0)
+            return false;
+        if (size < protocol::kHeaderBytes)
+            return data[0] != protocol::kMaintenanceLead[0];
+        const std::size_t length = protocol::frameLength(data);
+        return length > size;
+    }
+
     void fromGuest()
     {
         char buffer[4096];
@@ -140,9 +156,11 @@ private:
         const qint64 at = now();
         // The guest's UARTs send at host speed: a frame comes in one piece or
         // a few close together, and the next one only after a reply or a
-        // silence.
+        // silence. A loaded host can hold a piece back past that silence, so
+        // an addressed frame whose header or checksum is still to come takes
+        // the next piece whatever the gap.
         const bool newFrame = m_frames.empty() || m_lastReplyNs > m_lastFromGuestNs
-            || at - m_lastFromGuestNs > 2 * kNsPerMs;
+            || (!awaitsRest(m_frames.back().bytes) && at - m_lastFromGuestNs > 2 * kNsPerMs);
         if (newFrame) {
             Frame frame;
             frame.atNs = at;
@@ -499,6 +517,7 @@ void TestGuestLine::heldFramesGiveUpInTime()
     const bool readAgainAfter = !readAgain().isEmpty();
     QVERIFY2(run.exitCode == 5, (QByteArray::number(run.exitCode) + ": " + run.out).constData());
     QVERIFY(readAgainAfter);
+    qInfo("given up and closed %lld ms after the command was sent", run.elapsedMs);
     QVERIFY2(run.elapsedMs < 3000, QByteArray::number(run.elapsedMs).constData());
 }
 
@@ -520,7 +539,10 @@ void TestGuestLine::baudDirectiveReachesTheHost()
                                           "read-address baud 19200 read-address"));
     QVERIFY2(run.exitCode == 0, run.out.constData());
     const auto frames = end.takeFrames();
-    QCOMPARE(int(frames.size()), 3);
+    QByteArray seen;
+    for (const auto &frame : frames)
+        seen += frame.bytes.toHex(' ') + " at " + QByteArray::number(frame.rate) + "; ";
+    QVERIFY2(frames.size() == 3, seen.constData());
     QCOMPARE(frames[0].rate, 9600);
     QCOMPARE(frames[1].rate, 1200);
     QCOMPARE(frames[2].rate, 19200);
@@ -576,6 +598,11 @@ void TestGuestLine::silenceBeforeEachFrame()
     QVERIFY2(run.exitCode == 0, run.out.constData());
     const auto frames = end.takeFrames();
     QCOMPARE(int(frames.size()), 6);
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        least = std::min(least, frames[i].silenceNs);
+    qInfo("least silence before a frame: %.2f ms (3.5 characters: %.2f ms)",
+          double(least) / kNsPerMs, double(kSilence9600Ns) / kNsPerMs);
     for (std::size_t i = 1; i < frames.size(); ++i)
         QVERIFY2(frames[i].silenceNs >= kSilence9600Ns,
                  QByteArray::number(i) + ": " + QByteArray::number(frames[i].silenceNs / 1000)
@@ -596,6 +623,7 @@ void TestGuestLine::adapterUnpluggedWhileOpen()
     QVERIFY(m_guest->monitor("device_del adapter"));
     const GuestRun run = m_guest->finish(25000);
     const qint64 lostMs = clock.elapsed();
+    qInfo("exit %d %lld ms after the unplug", run.exitCode, lostMs);
     QCOMPARE(run.exitCode, 4);
     QVERIFY2(run.out.contains("error 8090"), run.out.constData());
     QVERIFY2(lostMs < 1000, QByteArray::number(lostMs).constData());

@@ -90,6 +90,15 @@ void TestCommandLines::answers_data()
         << sim << QStringList{"--com", "129"} << 2 << none << "--com takes a number from 1 to 128";
     QTest::newRow("sim address not a number")
         << sim << QStringList{"--address", "x1"} << 2 << none << "--address takes a number";
+    // Numbers are ASCII digits, as alarm-cli takes them.
+    QTest::newRow("sim port with a sign")
+        << sim << QStringList{"--com", "+5"} << 2 << none << "--com takes a number from 1 to 128";
+    QTest::newRow("sim port after a blank")
+        << sim << QStringList{"--com", " 5"} << 2 << none << "--com takes a number from 1 to 128";
+    QTest::newRow("sim full-width port") << sim << QStringList{"--com", QString::fromUtf8("５")}
+                                         << 2 << none << "--com takes a number";
+    QTest::newRow("sim rate with a sign")
+        << sim << QStringList{"--baud", "+9600"} << 2 << none << "--baud takes one of";
     QTest::newRow("sim argument") << sim << QStringList{"--split", "7"} << 2 << none
                                   << "^alarm-sim: unexpected argument '7'" + hint.arg("alarm-sim");
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -411,12 +412,21 @@ void TestFaults::fullLineKeepsFramesQueued()
     }
     case FarEnd::StalledAtClose: {
         QSignalSpy dropped(comm.get(), &SerialControl::unsentDropped);
-        const int handedOver = queued.count();
+        // A far end that reads nothing still makes room later (the kernel
+        // moves what the line took towards it on its own time), so the line
+        // is stopped outright, as a flow-control stop would: top the waiting
+        // frames up, then nothing more leaves until it is started again.
+        QCOMPARE(::tcflow(pty.slave(), TCOOFF), 0);
+        stream += fill();
+        QCOMPARE(stream.size(), frames * frameSize);
+        const int before = queued.count();
         comm->closePortWhenSent();
-        QCOMPARE(queued.count(), handedOver);
+        const int handedOver = queued.count();
+        QVERIFY(handedOver >= before);
         QCOMPARE(dropped.count(), 1);
         QCOMPARE(dropped[0][0].toInt(), frames - handedOver);
         QCOMPARE(dropped[0][1].toLongLong(), qint64(frames - handedOver) * frameSize);
+        QCOMPARE(::tcflow(pty.slave(), TCOON), 0);
         // The line gives the far end what it took before the close (a frame
         // cut short by it at most), and nothing that was dropped.
         const QByteArray got = pty.readUntilQuiet();

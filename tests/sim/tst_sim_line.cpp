@@ -7,11 +7,15 @@
 // frame, how it answers a tool that sends without pause, the rate it answers
 // at, and a line paced at its rate.
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -128,6 +132,43 @@ QByteArray numberedRequest(int n)
     return bytesOf(protocol::withChecksum(frames::writeIdFrame(1, id)));
 }
 
+// Writes request into the line and collects the reply bytes from a thread
+// of their own, each with the moment it came (µs after the write), while
+// this thread runs the simulator's event loop, as its own process would.
+struct TimedReply {
+    QByteArray bytes;
+    std::vector<double> atUs;
+};
+
+TimedReply timedReply(int line, const QByteArray &request, int replyBytes)
+{
+    TimedReply reply;
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    std::thread reader([&] {
+        QElapsedTimer clock;
+        clock.start();
+        if (::write(line, request.constData(), request.size()) == request.size()) {
+            while (reply.bytes.size() < replyBytes && clock.elapsed() < 10000) {
+                pollfd p{line, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                char buffer[256];
+                const ssize_t n = ::read(line, buffer, sizeof buffer);
+                const double at = clock.nsecsElapsed() / 1e3;
+                for (ssize_t i = 0; i < n; ++i) {
+                    reply.bytes.append(buffer[i]);
+                    reply.atUs.push_back(at);
+                }
+            }
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    reader.join();
+    return reply;
+}
+
 std::uint8_t baudCode(int rate)
 {
     const auto &rates = protocol::kBaudRates;
@@ -150,11 +191,14 @@ private slots:
     void skippedBytesGiveOneLinePerRun();
     void randomFloodGivesAFewLinesASecond();
     void requestFloodIsPushedBackAndEveryReplyComes();
+    void burstsAgainstAFullQueueLoseNoRequest();
     void answersOnlyAtItsRate_data();
     void answersOnlyAtItsRate();
     void setBaudMovesTheRate();
     void pacedReplyTakesTheLineTime_data();
     void pacedReplyTakesTheLineTime();
+    void pacedRequestsTakeTheLineInTurn_data();
+    void pacedRequestsTakeTheLineInTurn();
     void framesWithoutTheSilenceAreLogged_data();
     void framesWithoutTheSilenceAreLogged();
 };
@@ -308,6 +352,71 @@ void TestSimLine::requestFloodIsPushedBackAndEveryReplyComes()
     QCOMPARE(line.log.size(), requests);
 }
 
+void TestSimLine::burstsAgainstAFullQueueLoseNoRequest()
+{
+    // With the usual quiet time: reading pauses at the reply queue's limit,
+    // often with a frame read in part and its rest unread on the line. The
+    // tool then reads nothing for several quiet times before it takes the
+    // replies, burst after burst. Every request is answered, in order.
+    sim::Options options;
+    options.quietMs = 50;
+    Line line(options);
+    constexpr int kBursts = 8;
+    QByteArray sent;
+    QByteArray got;
+    QByteArray next;
+    int requests = 0;
+    int pausedWithPart = 0;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        QElapsedTimer refused;
+        QElapsedTimer limit;
+        limit.start();
+        while (limit.elapsed() < 20000) {
+            // Many requests a turn, so the simulator reads them in chunks
+            // that end inside frames.
+            while (next.size() < 8192)
+                next += numberedRequest(requests++);
+            const qsizetype n = line.send(next);
+            sent += next.left(n);
+            next.remove(0, n);
+            if (n > 0)
+                refused.invalidate();
+            else if (!refused.isValid())
+                refused.start();
+            else if (refused.elapsed() > 4 * options.quietMs)
+                break; // paused for four quiet times
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(refused.isValid(), "the simulator never stopped reading");
+        QVERIFY(line.unread() > 0);
+        if ((sent.size() - line.unread()) % numberedRequest(0).size() != 0)
+            ++pausedWithPart;
+        // The tool takes the replies until the simulator has read all that
+        // waited on the line.
+        limit.restart();
+        while (line.unread() > 0 && limit.elapsed() < 20000) {
+            got += line.replies();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(line.unread() == 0, "the simulator never read again");
+    }
+    // The rest goes, and every reply comes.
+    QElapsedTimer clock;
+    clock.start();
+    while ((!next.isEmpty() || got.size() < sent.size()) && clock.elapsed() < 20000) {
+        const qsizetype n = line.send(next);
+        sent += next.left(n);
+        next.remove(0, n);
+        got += line.replies();
+        QCoreApplication::processEvents();
+    }
+    qInfo("%d requests in %d bursts, %d of them paused with a frame read in part", requests,
+          kBursts, pausedWithPart);
+    const QString diff = testsupport::difference(got, sent);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(line.log.size(), requests);
+}
+
 void TestSimLine::answersOnlyAtItsRate_data()
 {
     QTest::addColumn<int>("unitRate"); // 0: any rate (no --baud)
@@ -400,29 +509,63 @@ void TestSimLine::pacedReplyTakesTheLineTime()
     QVERIFY(line.setRate(rate));
     const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
     const double byteMs = 10'000.0 / rate;
-
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(line.send(flash), flash.size());
-    QByteArray got;
-    qint64 firstAt = -1;
-    while (got.size() < flash.size() && clock.elapsed() < 10000) {
-        got += line.replies();
-        if (firstAt < 0 && !got.isEmpty())
-            firstAt = clock.nsecsElapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    const qint64 lastAt = clock.nsecsElapsed();
-    QCOMPARE(got, flash);
-    // The request's 9 bytes, then the reply's 9, one byte time each; the
-    // reply's bytes no closer than a byte time less the timer's millisecond.
-    // The bounds leave a fifth for timers that fire a little early.
+    const TimedReply reply = timedReply(line.pty.slave(), flash, int(flash.size()));
+    QCOMPARE(reply.bytes, flash);
+    const double lastAt = reply.atUs.back() * 1e3;
+    const double firstAt = reply.atUs.front() * 1e3;
+    // The request's 9 bytes, then the reply's 9, one byte time each. A line
+    // is never early, so the bound leaves a tenth, twice the 5 % the pacing
+    // keeps to; a byte of 8 bits falls short. Only moments from the write
+    // are bounded: a byte read late here makes them later, never earlier.
     const double wholeMs = lastAt / 1e6;
     const double spreadMs = (lastAt - firstAt) / 1e6;
     qInfo("%d baud: reply complete after %.1f ms (line time %.1f ms), its bytes over %.1f ms", rate,
           wholeMs, 18 * byteMs, spreadMs);
-    QVERIFY2(wholeMs >= 0.8 * 18 * byteMs, qPrintable(QString::number(wholeMs)));
-    QVERIFY2(spreadMs >= 0.8 * 8 * (byteMs - 1), qPrintable(QString::number(spreadMs)));
+    QVERIFY2(wholeMs >= 0.9 * 18 * byteMs, qPrintable(QString::number(wholeMs)));
+}
+
+void TestSimLine::pacedRequestsTakeTheLineInTurn_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("9600") << 9600;
+    QTest::newRow("19200") << 19200;
+    QTest::newRow("115200") << 115200;
+}
+
+void TestSimLine::pacedRequestsTakeTheLineInTurn()
+{
+    // Two requests in one write: the second is all there only a request's
+    // line time after the first, each reply starts a byte time after its
+    // request, the second after the first, and the reply bytes a byte time
+    // each. A line is never early: each bound is what the line takes from
+    // the write, less a tenth (twice the pacing's 5 %); a byte read late here
+    // makes a moment later, never earlier, so only moments from the write
+    // are bounded (the spacing is shown).
+    if (qEnvironmentVariableIsSet("ALARM_TEST_UNTIMED"))
+        QSKIP("it times the line: ctest runs it as sim_line_timed (label timed)");
+    QFETCH(int, rate);
+    sim::Options options;
+    options.pace = true;
+    Line line(options);
+    QVERIFY(line.setRate(rate));
+    const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
+    const double byteUs = 1e7 / rate;
+    const TimedReply reply = timedReply(line.pty.slave(), flash + flash, 2 * int(flash.size()));
+    QCOMPARE(reply.bytes, flash + flash);
+    const std::vector<double> &at = reply.atUs;
+    const auto n = static_cast<std::size_t>(flash.size());
+    auto bound = [byteUs](double bytes) { return 0.9 * bytes * byteUs; };
+    auto spacing = [&](std::size_t first, std::size_t bytes) {
+        return (at[first + bytes - 1] - at[first]) / double(bytes - 1);
+    };
+    qInfo("%d baud, byte time %.1f µs: replies start at %.1f and %.1f byte times, bytes %.3f and "
+          "%.3f byte times apart",
+          rate, byteUs, at[0] / byteUs, at[n] / byteUs, spacing(0, n) / byteUs,
+          spacing(n, n) / byteUs);
+    QVERIFY2(at[0] >= bound(9 + 1), "the first reply came before its request was all there");
+    QVERIFY2(at[n] >= bound(18 + 1), "the second request took no line time of its own");
+    QVERIFY2(at[n - 1] >= bound(9 + 9), "the first reply's bytes came faster than the line");
+    QVERIFY2(at[2 * n - 1] >= bound(18 + 9), "the replies did not take the line in turn");
 }
 
 void TestSimLine::framesWithoutTheSilenceAreLogged_data()

@@ -4,6 +4,7 @@
 
 // Every command button, from the click to the bytes on a real pseudo-terminal,
 // and received bytes back into the receive text.
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -327,6 +328,9 @@ void TestCommandsOnLine::everyWayOfPressingSendsOnce_data()
                                              << "right" << 0;
     QTest::newRow("V2_Cmd(4), Space") << "V2_Cmd(4)"
                                       << "space" << 1;
+    // Held down, the key repeats as releases and presses marked as repeats.
+    QTest::newRow("SG_Cmd(1), Space held") << "SG_Cmd(1)"
+                                           << "held space" << 1;
     QTest::newRow("V2_Cmd(5), mouse") << "V2_Cmd(5)"
                                       << "mouse" << 1;
     QTest::newRow("V2_Cmd(8), Space") << "V2_Cmd(8)"
@@ -364,9 +368,20 @@ void TestCommandsOnLine::everyWayOfPressingSendsOnce()
         QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(-5, -5));
     } else {
         target->setFocus();
-        if (how == "space")
+        if (how == "space") {
             QTest::keyClick(target, Qt::Key_Space);
-        else if (how == "enter")
+        } else if (how == "held space") {
+            const auto key = [target](QEvent::Type type, bool repeat) {
+                QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
+                QCoreApplication::sendEvent(target, &event);
+            };
+            key(QEvent::KeyPress, false);
+            for (int i = 0; i < 5; ++i) {
+                key(QEvent::KeyRelease, true);
+                key(QEvent::KeyPress, true);
+            }
+            key(QEvent::KeyRelease, false);
+        } else if (how == "enter")
             QTest::keyClick(target, Qt::Key_Return);
         else if (how == "keypad enter")
             QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);

@@ -95,6 +95,8 @@ private slots:
     void focusedScrollBarShowsIt();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void spinnerSidewaysKeysAsUpAndDown_data();
+    void spinnerSidewaysKeysAsUpAndDown();
 };
 
 void TestKeyboard::tabVisitsEveryControlOnce_data()
@@ -354,6 +356,40 @@ void TestKeyboard::enterPressesTheFocusedButton()
     QCOMPARE(endings, ended ? 1 : 0);
     if (!ended) // the command frame goes with the port
         QCOMPARE(f.c().Frm_Cmd_02->isVisible(), openAfter);
+}
+
+void TestKeyboard::spinnerSidewaysKeysAsUpAndDown_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("sameAs");
+    for (const char *bar : {"VScroll_01", "VScroll_02", "VS_ID(7)"}) {
+        QTest::addRow("%s, Left", bar) << bar << int(Qt::Key_Left) << int(Qt::Key_Up);
+        QTest::addRow("%s, Right", bar) << bar << int(Qt::Key_Right) << int(Qt::Key_Down);
+    }
+}
+
+// As a scroll bar on the classic desktop takes them: Left steps as Up does
+// and Right as Down, the text beside the bar following.
+void TestKeyboard::spinnerSidewaysKeysAsUpAndDown()
+{
+    QFETCH(QString, bar);
+    QFETCH(int, key);
+    QFETCH(int, sameAs);
+    WindowFixture f;
+    QVERIFY(f.open());
+    auto *spinner = f.window->findChild<QScrollBar *>(bar);
+    QVERIFY(spinner);
+    spinner->setValue(5);
+    spinner->setFocus();
+    QTest::keyClick(spinner, Qt::Key(sameAs));
+    const int expected = spinner->value();
+    QVERIFY(expected != 5);
+    spinner->setValue(5);
+    QTest::keyClick(spinner, Qt::Key(key));
+    QCOMPARE(spinner->value(), expected);
+    QTest::keyClick(spinner, Qt::Key(key));
+    QCOMPARE(spinner->value(), 5 + 2 * (expected - 5));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTestEventList>
 #include <QTextLayout>
@@ -143,6 +144,8 @@ private slots:
     void readOnly_data();
     void readOnly();
     void contextMenuHasCopyAndSelectAll();
+    void menuKeyOpensBelowTheText_data();
+    void menuKeyOpensBelowTheText();
     void clearTextEmpties();
 
     void windowReceivesPastALineEditsLimit();
@@ -883,6 +886,10 @@ void TestReceiveBox::contextMenuHasCopyAndSelectAll()
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0]->text(), QStringLiteral("复制(&C)"));
     QCOMPARE(list[1]->text(), QStringLiteral("全选"));
+    // A separator between them, as in the line edit's menu.
+    const QList<QAction *> all = menu->actions();
+    QCOMPARE(all.size(), 3);
+    QVERIFY(all[1]->isSeparator());
     QVERIFY(!list[0]->isEnabled()); // nothing to copy
     QVERIFY(!list[1]->isEnabled()); // nothing to select
     menu->close();
@@ -906,6 +913,49 @@ void TestReceiveBox::contextMenuHasCopyAndSelectAll()
     list[0]->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0110001A"));
     menu->close();
+}
+
+void TestReceiveBox::menuKeyOpensBelowTheText_data()
+{
+    QTest::addColumn<bool>("receive"); // the receive box, or its twin text box
+    QTest::addColumn<int>("caret");    // -1: at the end
+    QTest::newRow("receive box, caret at the end") << true << -1;
+    QTest::newRow("receive box, caret inside") << true << 6;
+    QTest::newRow("text box, caret at the end") << false << -1;
+    QTest::newRow("text box, caret inside") << false << 6;
+}
+
+// From the Menu key the menu opens below the line, at the caret, and covers
+// none of the text.
+void TestReceiveBox::menuKeyOpensBelowTheText()
+{
+    QFETCH(bool, receive);
+    QFETCH(int, caret);
+    fill("0110001A0001000FD8");
+    m_twin->setText(QStringLiteral("0110001A0001000FD8"));
+    QWidget *box = receive ? static_cast<QWidget *>(m_box) : m_twin;
+    activate(box);
+    const int at = caret < 0 ? 18 : caret;
+    if (receive)
+        m_box->setCursorPosition(at);
+    else
+        m_twin->setCursorPosition(at);
+    // What the window sends for the Menu key: an event at the middle of the
+    // box (a widget without a text cursor rectangle for input methods) or at
+    // the caret.
+    const QPoint middle(box->width() / 2, box->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, box->mapToGlobal(middle));
+    QCoreApplication::sendEvent(box, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const auto closed = qScopeGuard([menu] { menu->close(); });
+    const QRect shown = menu->geometry();
+    const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
+    QVERIFY2(shown.top() >= field.bottom(), "the menu is below the text, not over it");
+    const int caretX =
+        box->mapToGlobal(receive ? m_box->cursorRect().topLeft() : m_twin->caretRect().center())
+            .x();
+    QVERIFY(std::abs(shown.left() - caretX) <= 1);
 }
 
 void TestReceiveBox::clearTextEmpties()

@@ -218,10 +218,14 @@ void TestReceiveBoxAccessible::answersAsALineEdit()
     auto compareAll = [&] {
         QAccessibleTextInterface *b = p.boxText();
         QAccessibleTextInterface *e = p.editText();
-        // Focus is compared on its own below: one of the two has it.
+        // Focus is compared on its own below: one of the two has it. A
+        // read-only line edit also claims to be editable; the box does not.
         QAccessible::State boxState = box->state();
         boxState.focused = edit->state().focused;
-        QCOMPARE(boxState, edit->state());
+        QAccessible::State editState = edit->state();
+        editState.editable = false;
+        QVERIFY(!boxState.editable && boxState.readOnly);
+        QCOMPARE(boxState, editState);
         QCOMPARE(b->characterCount(), e->characterCount());
         QCOMPARE(b->text(0, b->characterCount()), e->text(0, e->characterCount()));
         const int n = e->characterCount();
@@ -389,19 +393,22 @@ void TestReceiveBoxAccessible::floodIsOneInsertionPerFrame()
     QVERIFY(ui::accessibilityListening());
     frames = 0;
 
-    // A whole flood between two turns of the event loop: one insertion.
+    // A whole flood between two turns of the event loop: one insertion, of
+    // the last characters only, at their place.
     const QByteArray burst = hexText(5, 200000);
     for (qsizetype at = 0; at < burst.size(); at += 64)
         appendHex(p.box, QByteArrayView(burst).sliced(at, 64));
     QTRY_VERIFY(!heard(QAccessible::TextInserted).empty());
+    constexpr int kMost = int(ui::ReceiveBoxAnnouncer::kMostCharactersTold);
     QCOMPARE(heard(QAccessible::TextInserted).size(), std::size_t(1));
-    QCOMPARE(heard(QAccessible::TextInserted)[0].position, 4);
-    QCOMPARE(heard(QAccessible::TextInserted)[0].text, QString::fromLatin1(burst));
+    QCOMPARE(heard(QAccessible::TextInserted)[0].position, 4 + burst.size() - kMost);
+    QCOMPARE(heard(QAccessible::TextInserted)[0].text, QString::fromLatin1(burst.right(kMost)));
     QCOMPARE(heard(QAccessible::TextCaretMoved).size(), std::size_t(1));
     QCOMPARE(heard(QAccessible::TextCaretMoved)[0].position, burst.size() + 4);
 
     // Text arriving across many turns of the loop: never more insertions than
-    // frames, and together they are the text, in order, without a gap.
+    // frames, each one the text at its place, in order, none longer than the
+    // most told, and where a frame's arrivals fit they are told whole.
     g_heard.clear();
     frames = 0;
     QByteArray trickle;
@@ -421,14 +428,15 @@ void TestReceiveBoxAccessible::floodIsOneInsertionPerFrame()
     const std::vector<Heard> inserts = heard(QAccessible::TextInserted);
     QVERIFY(inserts.size() <= std::size_t(frames));
     QVERIFY(inserts.size() > 1);
-    QString joined;
-    int expectedAt = int(4 + burst.size());
+    const QString whole = QStringLiteral("0102") + QString::fromLatin1(burst + trickle);
+    int toldTo = int(4 + burst.size());
     for (const Heard &h : inserts) {
-        QCOMPARE(h.position, expectedAt);
-        expectedAt += int(h.text.size());
-        joined += h.text;
+        QVERIFY(h.position >= toldTo);
+        QVERIFY(h.text.size() <= kMost);
+        QVERIFY(h.position == toldTo || h.text.size() == kMost);
+        QCOMPARE(h.text, whole.mid(h.position, h.text.size()));
+        toldTo = int(h.position + h.text.size());
     }
-    QCOMPARE(joined, QString::fromLatin1(trickle));
     QVERIFY(heard(QAccessible::TextCaretMoved).size() <= inserts.size());
 }
 
@@ -469,7 +477,7 @@ void TestReceiveBoxAccessible::caretSelectionAndClearAreAnnounced()
     p.box->clearText();
     QCOMPARE(heard(QAccessible::TextRemoved).size(), std::size_t(1));
     QCOMPARE(heard(QAccessible::TextRemoved)[0].position, 0);
-    QCOMPARE(heard(QAccessible::TextRemoved)[0].text, QString::fromLatin1(text + "ABCD"));
+    QCOMPARE(heard(QAccessible::TextRemoved)[0].text, QString()); // not the whole text again
     appendHex(p.box, "EE");
     QTRY_COMPARE(heard(QAccessible::TextInserted).size(), std::size_t(1));
     QCOMPARE(heard(QAccessible::TextInserted)[0].position, 0);

@@ -3,16 +3,44 @@
 // SPDX-License-Identifier: MIT
 
 // What a screen reader hears of the window: every control that takes focus
-// has a name of its own that says what it is, the lists by their captions,
-// and the window is a frame with its title.
+// has a name of its own that says what it is, the lists through the label
+// that captions them (their own name is their entry, as a reader expects of
+// a combo box), and the window is a frame with its title.
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
+#include "texts/texts.h"
+#include "ui/spokennotice.h"
 #include "windowdesign.h"
 #include "windowfixture.h"
+
+namespace {
+// What a reader says a control is: a combo box by the label it is labelled
+// by (the first; the frame around it follows), anything else by its name.
+QString saysItIs(QAccessibleInterface *iface)
+{
+    if (iface->role() != QAccessible::ComboBox)
+        return iface->text(QAccessible::Name);
+    const auto labels = iface->relations(QAccessible::Label);
+    if (labels.isEmpty() || labels.first().first->role() != QAccessible::StaticText)
+        return {};
+    return labels.first().first->text(QAccessible::Name);
+}
+// The notifications shown while a tool listens, by their names, as a reader
+// hears them.
+QStringList g_told;
+void hearNotices(QAccessibleEvent *event)
+{
+    QAccessibleInterface *iface = event->accessibleInterface();
+    if (event->type() == QAccessible::ObjectShow && iface
+        && iface->role() == QAccessible::Notification)
+        g_told << iface->text(QAccessible::Name);
+}
+} // namespace
 
 class TestWindowAccessible : public QObject
 {
@@ -22,6 +50,9 @@ private slots:
     void controlsSayWhatTheyAre();
     void everyStopHasANameOfItsOwn();
     void windowIsAFrame();
+    void whatHappensIsTold_data();
+    void whatHappensIsTold();
+    void textBoxesAreReadOnlyNotEditable();
 };
 
 void TestWindowAccessible::controlsSayWhatTheyAre_data()
@@ -81,11 +112,14 @@ void TestWindowAccessible::controlsSayWhatTheyAre()
     QVERIFY(w);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
     QVERIFY(iface);
-    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(saysItIs(iface), name);
     QCOMPARE(int(iface->role()), role);
-    // A list's entry is its value, not its name.
-    if (auto *box = qobject_cast<QComboBox *>(w))
+    // A list's entry is its name and its value.
+    if (auto *box = qobject_cast<QComboBox *>(w)) {
+        QVERIFY(!box->currentText().isEmpty());
+        QCOMPARE(iface->text(QAccessible::Name), box->currentText());
         QCOMPARE(iface->text(QAccessible::Value), box->currentText());
+    }
 }
 
 // Every control that takes focus, open or closed: a name, and no two alike.
@@ -100,8 +134,7 @@ void TestWindowAccessible::everyStopHasANameOfItsOwn()
             || w->window() != f.window.get())
             continue;
         stops << w->objectName();
-        const QString name =
-            QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).trimmed();
+        const QString name = saysItIs(QAccessible::queryAccessibleInterface(w)).trimmed();
         QVERIFY2(!name.isEmpty(), qPrintable(w->objectName()));
         QVERIFY2(!owner.contains(name),
                  qPrintable(QString("%1 and %2 are both \"%3\"")
@@ -123,6 +156,78 @@ void TestWindowAccessible::windowIsAFrame()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(f.window.get());
     QCOMPARE(iface->role(), QAccessible::Window);
     QCOMPARE(iface->text(QAccessible::Name), f.window->windowTitle());
+}
+
+void TestWindowAccessible::whatHappensIsTold_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("a short reply, whole")
+        << QByteArray::fromHex("A00AAA0A") << QStringLiteral("收到 4 字节：A0 0A AA 0A");
+    QTest::newRow("a reply, its first bytes")
+        << QByteArray::fromHex("0110001A000161CE99")
+        << QStringLiteral("收到 9 字节：01 10 00 1A 00 01 61 CE …");
+    QTest::newRow("a flood, its size and first bytes")
+        << QByteArray(300000, '\x5A')
+        << QStringLiteral("收到 300000 字节：5A 5A 5A 5A 5A 5A 5A 5A …");
+}
+
+// Without the operator moving: the port opened and closed, and what came
+// back once it has been quiet, once, whatever its size.
+void TestWindowAccessible::whatHappensIsTold()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, heard);
+    WindowFixture f;
+    g_told.clear();
+    QAccessible::installUpdateHandler(hearNotices);
+    const auto quiet = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+    QVERIFY(f.open());
+    QTRY_COMPARE(g_told, QStringList{texts::kPortOpened});
+    g_told.clear();
+    QTest::mouseClick(f.window->findChild<QPushButton *>("SG_Cmd(0)"), Qt::LeftButton);
+    QVERIFY(!f.pty.readUntilQuiet().isEmpty());
+    QVERIFY(f.deliver(reply, 4096, 10000));
+    // Once it is quiet. (A flood delivered in pieces may pause longer than
+    // the quiet on a busy machine and be told in between; the last telling
+    // is the whole.)
+    QTRY_VERIFY(!g_told.isEmpty() && g_told.last() == heard);
+    if (reply.size() < 4096)
+        QCOMPARE(g_told, QStringList{heard});
+    QVERIFY(QTest::qWaitFor([] { return g_told.size() > 1; }, 2 * ui::ReplyNotice::kQuietMs)
+            == false);
+    g_told.clear();
+    f.c().Com_Close->click();
+    QTRY_COMPARE(g_told, QStringList{texts::kPortClosed});
+}
+
+// A read-only box says so, and does not also claim to be editable.
+void TestWindowAccessible::textBoxesAreReadOnlyNotEditable()
+{
+    WindowFixture f;
+    QVERIFY(f.open());
+    for (QWidget *box : std::initializer_list<QWidget *>{f.c().Txt_Send, f.c().Rev_Data,
+                                                         f.c().Txt_Adr_01, f.c().Txt_ID(3)}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box);
+        QVERIFY2(face->state().readOnly && !face->state().editable, qPrintable(box->objectName()));
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QVERIFY(face->textInterface());
+    }
+    auto *send = f.c().Txt_Send;
+    QTest::mouseClick(f.window->findChild<QPushButton *>("V2_Cmd(1)"), Qt::LeftButton);
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(send)->textInterface();
+    QCOMPARE(text->text(0, -1), send->text());
+    QCOMPARE(text->characterCount(), send->text().size());
+    send->setSelection(2, 4);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 6);
+    // The character boxes follow one another along the line.
+    const QRect first = text->characterRect(0), second = text->characterRect(1);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QCOMPARE(second.left(), first.right() + 1);
+    QCOMPARE(text->offsetAtPoint(second.center()), 1);
 }
 
 QTEST_MAIN(TestWindowAccessible)

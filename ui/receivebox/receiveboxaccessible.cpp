@@ -77,9 +77,8 @@ QString ReceiveBoxAccessible::text(QAccessible::Text t) const
 
 QAccessible::State ReceiveBoxAccessible::state() const
 {
-    // What a read-only line edit reports.
+    // Read-only, so not editable; its text can be selected.
     QAccessible::State s = QAccessibleWidget::state();
-    s.editable = true;
     s.readOnly = true;
     s.selectableText = true;
     return s;
@@ -275,7 +274,12 @@ void ReceiveBoxAnnouncer::announceShown()
     if (!accessibilityListening())
         return;
     if (n > from) {
-        QAccessibleTextInsertEvent inserted(m_box, toInt(from), m_box->textSlice(from, n - from));
+        // What a reader can use is what is in view at the end, and readers
+        // pass over longer insertions anyway: only the last characters
+        // appended are sent, at their place.
+        const qsizetype told = std::min(n - from, kMostCharactersTold);
+        QAccessibleTextInsertEvent inserted(m_box, toInt(n - told),
+                                            m_box->textSlice(n - told, told));
         announce(inserted);
     }
     const int caret = toInt(m_box->cursorPosition());
@@ -297,7 +301,8 @@ void ReceiveBoxAnnouncer::announceClear()
     const qsizetype told = std::exchange(m_announced, 0);
     if (told == 0 || !accessibilityListening())
         return;
-    QAccessibleTextRemoveEvent removed(m_box, 0, m_box->textSlice(0, told));
+    // Everything goes: the event says so without carrying the text.
+    QAccessibleTextRemoveEvent removed(m_box, 0, QString());
     announce(removed);
 }
 

@@ -10,8 +10,9 @@
 // Announcements follow the box's paints, not its appends: whatever arrived
 // since the last paint goes out as one insertion when it is painted, and
 // the caret and selection as they then stand, so a flood costs an assistive
-// tool at most one insertion a frame. Nothing is built or sent while no
-// assistive tool listens.
+// tool at most one insertion a frame. An insertion carries at most the last
+// kMostCharactersTold characters appended, at their place; clearing carries
+// no text. Nothing is built or sent while no assistive tool listens.
 #pragma once
 
 #include <QAccessible>
@@ -80,6 +81,10 @@ class ReceiveBoxAnnouncer : public QObject
 {
     Q_OBJECT
 public:
+    // Readers ignore insertions of more than 1000 characters; a line of the
+    // box shows far fewer.
+    static constexpr qsizetype kMostCharactersTold = 1000;
+
     explicit ReceiveBoxAnnouncer(ReceiveBox *box);
 
 private:

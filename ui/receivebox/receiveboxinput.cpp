@@ -215,6 +215,7 @@ QMenu *ReceiveBox::createStandardContextMenu()
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setShortcutContext(Qt::WidgetShortcut);
     copyAction->setEnabled(hasSelectedText());
+    menu->addSeparator(); // as a line edit's menu has before 全选
     QAction *allAction = menu->addAction(QStringLiteral("全选"), this, &ReceiveBox::selectAll);
     allAction->setObjectName(QStringLiteral("select-all"));
     allAction->setShortcut(QKeySequence::SelectAll);
@@ -227,7 +228,12 @@ void ReceiveBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // From the Menu key it opens below the line at the caret, as a line
+    // edit's does, rather than over the text.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+        ? mapToGlobal(QPoint(std::clamp(cursorRect().x(), 0, width() - 1), height()))
+        : event->globalPos();
+    menu->popup(at);
 }
 
 void ReceiveBox::focusInEvent(QFocusEvent *event)
