@@ -110,6 +110,7 @@ private slots:
     void silenceFailsUnlessExpected_data();
     void silenceFailsUnlessExpected();
     void staleBytesAreNoReply();
+    void refusedRateEndsTheRun();
     void farEndFaults_data();
     void farEndFaults();
     void outputThatCannotBeWritten_data();
@@ -476,6 +477,46 @@ void TestCliLine::staleBytesAreNoReply()
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].value("discarded").toInt(), 10);
     QCOMPARE(records[1].value("received").toString(), QString());
+}
+
+void TestCliLine::refusedRateEndsTheRun()
+{
+    // A line that takes 9600 but refuses 1200: the baud directive's change
+    // fails, and the frame after it must not go out at the rate before.
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QStringLiteral(ALARM_TEST_REFUSE_RATE));
+    environment.insert("ALARM_TEST_REFUSED_RATE", "1200");
+    // Under AddressSanitizer the preloaded library comes before its runtime.
+    environment.insert("ASAN_OPTIONS",
+                       environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(ALARM_CLI),
+              {"--com", "1", "--json", "--wait", "0", "read-address", "--expect", "none", "baud",
+               "1200", "mode", "off"});
+    QVERIFY(cli.waitForStarted());
+    QVERIFY(cli.waitForFinished(30000));
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == int(cli::kExitOpen), err.constData());
+    QVERIFY2(err.contains("does not take the rate 1200"), err.constData());
+    // Only the frame before the directive reached the line, and only it is
+    // reported as sent.
+    QCOMPARE(pty.readSentSoFar(),
+             QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1()));
+    CliRun run;
+    run.out = cli.readAllStandardOutput();
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QStringList sent;
+    for (const QJsonObject &record : records)
+        if (record.contains("sent"))
+            sent << record.value("sent").toString();
+    QCOMPARE(sent, QStringList{frameHex(frames::readAddressFrame(1))});
 }
 
 void TestCliLine::farEndFaults_data()
