@@ -199,8 +199,9 @@ void Simulator::endHold()
     held.swap(m_held);
     if (!held.empty() && m_clientGone && m_clientGone()) {
         const std::string count = std::to_string(held.size());
-        log("忽略 " + count + " 字节：波特率未知，线路设置在其未读时改变，随后客户端已关闭 / ignored "
-            + count + (held.size() == 1 ? " byte" : " bytes")
+        log("忽略 " + count
+            + " 字节：波特率未知，线路设置在其未读时改变，随后客户端已关闭 / ignored " + count
+            + (held.size() == 1 ? " byte" : " bytes")
             + " of unknown rate: the line's settings changed while they were unread, and its "
               "client has closed since");
     } else if (!held.empty()) {
