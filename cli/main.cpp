@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -150,6 +151,10 @@ int run(const QStringList &arguments, Stream &out, Stream &err)
 
 int main(int argc, char *argv[])
 {
+    // A reader that goes away (a pipe into head) makes the next write fail
+    // with EPIPE, said once with status 6, rather than ending the run
+    // silently in the middle of a frame.
+    std::signal(SIGPIPE, SIG_IGN);
     commandline::reopenIfClosed(STDIN_FILENO);
     const bool outClosed = commandline::reopenIfClosed(STDOUT_FILENO);
     const bool errClosed = commandline::reopenIfClosed(STDERR_FILENO);
@@ -167,8 +172,9 @@ int main(int argc, char *argv[])
         if (!err.error())
             err.write(QStringLiteral("alarm-cli: write error: %1 / 写入错误：%1")
                           .arg(QString::fromLocal8Bit(std::strerror(number))));
-        if (status == cli::kExitDone || status == cli::kExitOutput)
-            status = cli::kExitOutput;
+        // A report that could not be written is the failure to act on, whatever
+        // it would have said.
+        status = cli::kExitOutput;
     }
     return status;
 }

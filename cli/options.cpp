@@ -156,7 +156,10 @@ std::optional<Message> applyRates(const QString &value, Options &options)
                              .arg(ratesText(), quoted(rate)),
                          QStringLiteral("--bauds 须为 %1 中的速率，而不是 '%2'")
                              .arg(ratesText(), quoted(rate)));
-        options.scanRates.push_back(rate.toInt());
+        // A rate given twice is scanned once: a unit found twice is one unit.
+        if (std::find(options.scanRates.begin(), options.scanRates.end(), rate.toInt())
+            == options.scanRates.end())
+            options.scanRates.push_back(rate.toInt());
     }
     return std::nullopt;
 }
@@ -278,6 +281,33 @@ std::optional<Message> takeOption(const QStringList &arguments, qsizetype &at,
     return std::nullopt;
 }
 
+// Single-letter options that take no value may be written together, "-qV"
+// for "-q -V"; anything else stays as written (and is refused by name if it
+// is no option).
+QStringList withClustersSplit(const QStringList &arguments)
+{
+    QStringList split;
+    bool optionsEnded = false;
+    for (const QString &argument : arguments) {
+        optionsEnded = optionsEnded || argument == QLatin1String("--");
+        const bool cluster = !optionsEnded && argument.size() > 2
+            && argument.startsWith(QLatin1Char('-')) && argument[1] != QLatin1Char('-')
+            && !findOption(argument);
+        QStringList letters;
+        for (qsizetype k = 1; cluster && k < argument.size(); ++k) {
+            const QString letter = QStringLiteral("-") + argument[k];
+            const OptionInfo *info = findOption(letter);
+            if (!info || !info->option.valueName().isEmpty()) {
+                letters.clear();
+                break;
+            }
+            letters << letter;
+        }
+        split << (letters.isEmpty() ? QStringList{argument} : letters);
+    }
+    return split;
+}
+
 // Which of the options that go together, or not at all, were given.
 struct Combination {
     bool port = false;
@@ -310,9 +340,10 @@ std::optional<Message> checkCombination(const Options &options,
 }
 } // namespace
 
-std::optional<Message> parseArguments(const QStringList &arguments, Options &options,
+std::optional<Message> parseArguments(const QStringList &written, Options &options,
                                       std::vector<CommandText> &commands)
 {
+    const QStringList arguments = withClustersSplit(written);
     // Commands and options mix: a command's words, and the --expect after
     // it, belong where they stand, and "--" ends the options. This pass sorts
     // the arguments, in order, into commands and the options it hands to
@@ -422,7 +453,8 @@ QString helpText()
     row(QStringLiteral("baud RATE"), {}, directiveTable()[1].summary);
     text += QStringLiteral("\nScan:\n");
     row(QStringLiteral("scan"), {},
-        QStringLiteral("list the units that answer %1, rate by rate")
+        QStringLiteral("find the first unit that answers %1, rate by rate (all of them with "
+                       "--all); each answer is confirmed by a second probe")
             .arg(QLatin1String(protocol::command(protocol::CommandId::ReadAddress).word)));
     text += QStringLiteral(
                 "\nExit status: 0 all done and every expectation met (scan: a unit found),\n"

@@ -25,6 +25,7 @@ Step Plan::step(std::size_t index) const
         step.sent = protocol::lineBytes(spec, {p.address, p.value, idDigits(p.id)});
         if (spec.addressed)
             step.address = p.address;
+        step.reads = protocol::readsBack(spec);
     } else {
         step.rate = protocol::kBaudRates[p.value];
     }

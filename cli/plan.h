@@ -32,7 +32,8 @@ constexpr std::size_t kMostExpectedBytes = std::size_t(64) << 20;
 // What a reply must be.
 enum class Expect : std::uint8_t {
     Reply, // any reply (the default)
-    Valid, // a whole frame: the frame's first byte first, its CRC-16/MODBUS last
+    Valid, // a whole frame: the frame's first byte first, the request's function
+           // code (or its exception), its CRC-16/MODBUS last
     Echo,  // the frame sent
     None,  // no reply at all
     Bytes, // exactly these bytes
@@ -49,6 +50,9 @@ struct Step {
     // none; nothing for a reply or a valid one.
     std::optional<protocol::Bytes> expected;
     Expect expect = Expect::Reply;
+    // A command that reads: bytes equal to the frame sent are an echo, not
+    // its answer.
+    bool reads = false;
     Command kind = Command::Frame;
     int rate = 0; // a baud directive's rate; for a frame, the rate it went at
 };

@@ -13,9 +13,26 @@
 
 namespace cli {
 namespace {
+// An exception answer: address, function | 0x80, its code, CRC-16/MODBUS.
+constexpr std::size_t kExceptionBytes = 5;
+constexpr std::uint8_t kExceptionFlag = 0x80;
+
 QString hex(const protocol::Bytes &bytes)
 {
     return QString::fromStdString(protocol::hexBytes(bytes));
+}
+
+// Whether a reply is the addressed unit's: it begins with the frame's first
+// byte, or noise on the line came first and a whole frame from there ends it.
+bool fromTheUnit(const protocol::Bytes &reply, std::uint8_t first)
+{
+    if (reply.front() == first)
+        return true;
+    for (auto at = reply.begin() + 1; at != reply.end(); ++at) {
+        if (*at == first && protocol::isWholeFrame(protocol::Bytes(at, reply.end()), first))
+            return true;
+    }
+    return false;
 }
 
 // Why the port could not be used, for the English half of a message.
@@ -98,21 +115,50 @@ std::optional<bool> matched(const Step &step, const Outcome &outcome)
     return *step.expected == *outcome.received;
 }
 
-bool met(const Step &step, const Outcome &outcome)
+ReplyFault replyFault(const Step &step, const Outcome &outcome)
 {
     if (!outcome.received)
-        return true;
+        return ReplyFault::None;
+    const protocol::Bytes &reply = *outcome.received;
     switch (step.expect) {
-    case Expect::Reply:
-        return !outcome.received->empty();
-    case Expect::Valid:
-        return !step.sent.empty() && protocol::isWholeFrame(*outcome.received, step.sent.front());
     case Expect::Echo:
     case Expect::None:
     case Expect::Bytes:
-        return matched(step, outcome).value_or(false);
+        if (matched(step, outcome).value_or(false))
+            return ReplyFault::None;
+        return reply.empty() ? ReplyFault::Missing : ReplyFault::Differs;
+    case Expect::Reply:
+    case Expect::Valid:
+        break;
     }
-    return false;
+    if (reply.empty())
+        return ReplyFault::Missing;
+    if (step.reads && reply == step.sent)
+        return ReplyFault::Echo;
+    if (step.sent.empty())
+        return ReplyFault::OtherAddress;
+    if (step.expect == Expect::Reply)
+        return fromTheUnit(reply, step.sent.front()) ? ReplyFault::None : ReplyFault::OtherAddress;
+    if (reply.front() != step.sent.front())
+        return ReplyFault::OtherAddress;
+    if (!protocol::isWholeFrame(reply, step.sent.front()))
+        return ReplyFault::NotWhole;
+    // The function code follows the address; a maintenance sequence's
+    // opcode follows its two lead bytes.
+    const std::size_t at = step.address ? 1 : 2;
+    if (reply.size() <= at || step.sent.size() <= at)
+        return ReplyFault::NotWhole;
+    if (reply[at] == step.sent[at])
+        return ReplyFault::None;
+    if (step.address && reply.size() == kExceptionBytes
+        && reply[at] == (step.sent[at] | kExceptionFlag))
+        return ReplyFault::Exception;
+    return ReplyFault::Function;
+}
+
+bool met(const Step &step, const Outcome &outcome)
+{
+    return replyFault(step, outcome) == ReplyFault::None;
 }
 
 QString textLine(const Step &step, const Outcome &outcome)
@@ -168,6 +214,24 @@ QString jsonLine(const Step &step, const Outcome &outcome, const std::optional<F
     return jsonText(object);
 }
 
+QString unsentLine(const Step &step, const Failure &failure)
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("command"), step.command);
+    record.insert(QStringLiteral("address"),
+                  step.address ? QJsonValue(*step.address) : QJsonValue(QJsonValue::Null));
+    record.insert(QStringLiteral("unsent"), hex(step.sent));
+    record.insert(QStringLiteral("error"), jsonError(failure));
+    return jsonText(record);
+}
+
+QString discardedLine(qint64 bytes)
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("discarded"), bytes);
+    return jsonText(record);
+}
+
 QString jsonLine(const Failure &failure)
 {
     QJsonObject object;
@@ -199,13 +263,52 @@ Message mismatchMessage(const Step &step, const Outcome &outcome, int waitMs)
         return {QStringLiteral("%1: reply %2%3, expected none").arg(step.command, received, from),
                 QStringLiteral("%1%2：回复 %3，预期没有回复").arg(step.command, zh, received),
                 step.line};
-    if (step.expect == Expect::Valid)
+    const QString first = hex({step.sent.empty() ? std::uint8_t(0) : step.sent.front()});
+    const std::size_t at = step.address ? 1 : 2;
+    switch (replyFault(step, outcome)) {
+    case ReplyFault::Echo:
+        return {QStringLiteral("%1: reply %2%3 is the frame sent: the line echoes what is sent "
+                               "(a loopback plug or an adapter's local echo?)")
+                    .arg(step.command, received, from),
+                QStringLiteral("%1%2：回复 %3 就是所发送的帧：线路回送了所发送的内容（环回插头或"
+                               "适配器的本地回显？）")
+                    .arg(step.command, zh, received),
+                step.line};
+    case ReplyFault::OtherAddress:
+        return {QStringLiteral("%1: reply %2 does not begin with %3: it is not%4")
+                    .arg(step.command, received, first,
+                         step.address ? from : QStringLiteral(" an answer to this sequence")),
+                QStringLiteral("%1%2：回复 %3 不以 %4 开头，不是本帧的回复")
+                    .arg(step.command, zh, received, first),
+                step.line};
+    case ReplyFault::NotWhole:
         return {QStringLiteral("%1: reply %2%3 is not a whole frame (first byte %4, "
                                "CRC-16/MODBUS last)")
-                    .arg(step.command, received, from, hex({step.sent.front()})),
+                    .arg(step.command, received, from, first),
                 QStringLiteral("%1%2：回复 %3 不是完整的帧（首字节 %4，末尾为 CRC-16/MODBUS）")
-                    .arg(step.command, zh, received, hex({step.sent.front()})),
+                    .arg(step.command, zh, received, first),
                 step.line};
+    case ReplyFault::Exception:
+        return {QStringLiteral("%1: the unit%2 answered with exception %3 (function %4): %5")
+                    .arg(step.command, from, hex({outcome.received->at(2)}),
+                         hex({outcome.received->at(1)}), received),
+                QStringLiteral("%1%2：设备以异常 %3 回复（功能码 %4）：%5")
+                    .arg(step.command, zh, hex({outcome.received->at(2)}),
+                         hex({outcome.received->at(1)}), received),
+                step.line};
+    case ReplyFault::Function:
+        return {QStringLiteral("%1: reply %2%3 answers function %4, not %5")
+                    .arg(step.command, received, from, hex({outcome.received->at(at)}),
+                         hex({step.sent.at(at)})),
+                QStringLiteral("%1%2：回复 %3 应答的是功能码 %4，而不是 %5")
+                    .arg(step.command, zh, received, hex({outcome.received->at(at)}),
+                         hex({step.sent.at(at)})),
+                step.line};
+    case ReplyFault::None:
+    case ReplyFault::Missing:
+    case ReplyFault::Differs:
+        break;
+    }
     return {
         QStringLiteral("%1: reply %2, expected %3%4").arg(step.command, received, expected, from),
         QStringLiteral("%1%2：回复 %3，预期 %4").arg(step.command, zh, received, expected),
@@ -237,12 +340,20 @@ Message unsentMessage(const Step &step, qint64 waiting, int boundMs, std::size_t
             step.line};
 }
 
-Message discardedMessage(qint64 bytes)
+Message discardedMessage(qint64 bytes, const QString &command)
 {
-    return {QStringLiteral("discarded %1 bytes that were waiting on the line before the first "
-                           "frame")
-                .arg(bytes),
-            QStringLiteral("已丢弃首帧之前线路上等待的 %1 字节").arg(bytes)};
+    return {QStringLiteral("discarded %1 bytes that came on the line before %2 was sent")
+                .arg(bytes)
+                .arg(command),
+            QStringLiteral("已丢弃发送 %2 之前线路上收到的 %1 字节").arg(bytes).arg(command)};
+}
+
+Message echoingLineMessage()
+{
+    return {QStringLiteral("every reply was the probe itself: the line echoes what is sent (a "
+                           "loopback plug or an adapter's local echo?)"),
+            QStringLiteral("每次回复都是探测帧本身：线路回送了所发送的内容（环回插头或适配器的本地"
+                           "回显？）")};
 }
 
 Message openFailedMessage(const QString &port, int errorNumber)

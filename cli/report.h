@@ -32,6 +32,18 @@ struct Failure {
 // Whether the reply equals the step's expected bytes; none when the step
 // expects no particular bytes, or nothing was sent.
 std::optional<bool> matched(const Step &step, const Outcome &outcome);
+// What is wrong with a reply for its step's expectation.
+enum class ReplyFault : std::uint8_t {
+    None,         // it met the expectation (or nothing was sent)
+    Missing,      // no reply where one was expected
+    Differs,      // not the bytes expected (echo, exact bytes, none)
+    Echo,         // a read's reply is the frame sent: the line echoes
+    OtherAddress, // it does not begin with the frame's first byte
+    NotWhole,     // valid: no whole frame (length or CRC-16/MODBUS)
+    Function,     // valid: a whole frame answering another function
+    Exception,    // valid: the unit refused the request with an exception
+};
+ReplyFault replyFault(const Step &step, const Outcome &outcome);
 // Whether the reply met the step's expectation, of whatever kind.
 bool met(const Step &step, const Outcome &outcome);
 
@@ -42,6 +54,11 @@ QString textLine(const Step &step, const Outcome &outcome);
 //  "elapsed_ms":…,"matched":…,"error":…}
 QString jsonLine(const Step &step, const Outcome &outcome,
                  const std::optional<Failure> &failure = std::nullopt);
+// A frame that did not leave for the line: its command, address and the
+// bytes not sent, with the failure.
+QString unsentLine(const Step &step, const Failure &failure);
+// Bytes that came while no frame was waiting for them, thrown away.
+QString discardedLine(qint64 bytes);
 // A record for a failure that belongs to no command's reply.
 QString jsonLine(const Failure &failure);
 // The "error" member of a record.
@@ -55,8 +72,12 @@ Message mismatchMessage(const Step &step, const Outcome &outcome, int waitMs);
 // its bytes were still waiting, and how many frames of the run are unsent.
 Message unsentMessage(const Step &step, qint64 waiting, int boundMs, std::size_t unsent,
                       std::size_t frames);
-// Bytes that were waiting on the line at open and were thrown away.
-Message discardedMessage(qint64 bytes);
+// Bytes that were waiting on the line before a command's frame (what an
+// earlier client left unread, or a late or repeated reply) and were thrown
+// away.
+Message discardedMessage(qint64 bytes, const QString &command);
+// The reason a scan found nothing on a line that echoed its probes.
+Message echoingLineMessage();
 // The port (as "COM3 (/dev/ttyS2)") could not be opened, or was lost, with
 // the serial control's error number.
 Message openFailedMessage(const QString &port, int errorNumber);

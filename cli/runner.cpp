@@ -5,6 +5,7 @@
 #include "cli/runner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cli/timing.h"
 #include "protocol/frame.h"
@@ -94,19 +95,9 @@ bool Runner::openPort()
         fail({kExitOpen, number, openFailedMessage(m_portName, number)});
         return false;
     }
-    // What an earlier client left unread is no reply to this run's frames.
-    if (const qint64 stale = m_comm.discardInput(); stale > 0 && !m_options.quiet) {
-        if (m_options.json) {
-            QJsonObject record;
-            record.insert(QStringLiteral("discarded"), stale);
-            if (!m_out(jsonText(record))) {
-                stop(kExitOutput);
-                return false;
-            }
-        }
-        if (!say(discardedMessage(stale)))
-            return false;
-    }
+    // What an earlier client left unread is no reply to this run's frames:
+    // it is thrown away before the first frame, and said there.
+    m_stale = m_comm.discardInput();
     return true;
 }
 
@@ -183,6 +174,17 @@ void Runner::waitForQuiet()
 
 void Runner::transmit()
 {
+    // Bytes that came since the last look: the line was not quiet after
+    // all, and they answer nothing of this frame.
+    const qint64 late = m_comm.discardInput();
+    if (late > 0) {
+        m_stale += late;
+        m_lastOnLineNs = m_lineClock.nsecsElapsed();
+        waitForQuiet();
+        return;
+    }
+    if (m_stale > 0 && !reportDiscarded())
+        return;
     m_received.clear();
     m_gathering = true; // a reply can start before the drain is seen
     m_draining = true;
@@ -199,6 +201,18 @@ void Runner::transmit()
     checkDrained();
     if (m_draining && !m_stopped)
         m_drainPoll.start();
+}
+
+bool Runner::reportDiscarded()
+{
+    const qint64 stale = std::exchange(m_stale, 0);
+    if (m_options.quiet)
+        return true;
+    if (m_options.json && !m_out(discardedLine(stale))) {
+        stop(kExitOutput);
+        return false;
+    }
+    return say(discardedMessage(stale, m_step->command));
 }
 
 void Runner::checkDrained()
@@ -234,18 +248,9 @@ void Runner::checkDrained()
         kExitUnsent, 0,
         unsentMessage(*m_step, std::min<qint64>(waiting, static_cast<qint64>(m_step->sent.size())),
                       static_cast<int>(m_drainClock.elapsed()), unsent, frames)};
-    if (m_options.json) {
-        QJsonObject record;
-        record.insert(QStringLiteral("command"), m_step->command);
-        record.insert(QStringLiteral("address"),
-                      m_step->address ? QJsonValue(*m_step->address)
-                                      : QJsonValue(QJsonValue::Null));
-        record.insert(QStringLiteral("unsent"), hex(m_step->sent));
-        record.insert(QStringLiteral("error"), jsonError(failure));
-        if (!m_out(jsonText(record))) {
-            stop(kExitOutput);
-            return;
-        }
+    if (m_options.json && !m_out(unsentLine(*m_step, failure))) {
+        stop(kExitOutput);
+        return;
     }
     if (say(failure.message))
         stop(kExitUnsent);
@@ -257,11 +262,18 @@ void Runner::take()
     if (bytes.isEmpty())
         return;
     m_lastOnLineNs = m_lineClock.nsecsElapsed();
-    if (!m_gathering)
+    if (!m_gathering) {
+        // No frame waits for them: a late or repeated reply, or noise.
+        m_stale += bytes.size();
         return;
-    const auto room = static_cast<qsizetype>(kLongestReply - m_received.size());
-    m_received.insert(m_received.end(), bytes.begin(),
-                      bytes.begin() + std::min(room, bytes.size()));
+    }
+    // The reply ends where it is whole: what follows in the same read (a
+    // second copy, the next frame of a chattering line) is no part of it.
+    qsizetype used = 0;
+    while (used < bytes.size() && m_received.size() < static_cast<std::size_t>(kLongestReply)
+           && !replyIsWhole())
+        m_received.push_back(static_cast<std::uint8_t>(bytes[used++]));
+    m_stale += bytes.size() - used;
     if (m_draining)
         return; // its clock starts when the frame has left
     m_lastByteMs = m_clock.elapsed();
@@ -336,42 +348,67 @@ void Runner::nextProbe()
     probe.command = QLatin1String(readAddress.word);
     probe.sent = protocol::lineBytes(readAddress, {*probe.address});
     probe.expect = Expect::Valid;
+    probe.reads = protocol::readsBack(readAddress);
     ++m_scanAddress;
     send(std::move(probe));
+}
+
+bool Runner::probeAnswered(const Outcome &outcome) const
+{
+    // A whole read-address answer from the probe's address, which names
+    // that address.
+    if (!met(*m_step, outcome))
+        return false;
+    const protocol::Bytes &reply = *outcome.received;
+    return reply.size() == kProbeReplyBytes && reply[protocol::kHeaderBytes] == *m_step->address;
 }
 
 void Runner::scanReplyEnded(const Outcome &outcome)
 {
     ++m_probes;
-    if (met(*m_step, outcome)) {
-        ++m_hits;
-        if (m_progress)
-            m_progress(QString());
-        QString line;
-        if (m_options.json) {
-            QJsonObject record;
-            record.insert(QStringLiteral("scan"), QStringLiteral("hit"));
-            record.insert(QStringLiteral("baud"), m_rate);
-            record.insert(QStringLiteral("address"), *m_step->address);
-            record.insert(QStringLiteral("sent"), hex(m_step->sent));
-            record.insert(QStringLiteral("received"), hex(*outcome.received));
-            record.insert(QStringLiteral("elapsed_ms"), outcome.elapsedMs);
-            record.insert(QStringLiteral("error"), QJsonValue(QJsonValue::Null));
-            line = jsonText(record);
-        } else {
-            line = QStringLiteral("scan: %1 baud, address %2 (%3): %4 -> %5")
-                       .arg(m_rate)
-                       .arg(*m_step->address)
-                       .arg(hex({*m_step->address}), hex(m_step->sent), hex(*outcome.received));
-        }
-        if (!m_out(line)) {
-            stop(kExitOutput);
-            return;
-        }
-        if (!m_options.all) {
-            endScan();
-            return;
-        }
+    if (replyFault(*m_step, outcome) == ReplyFault::Echo)
+        ++m_echoes;
+    if (!probeAnswered(outcome)) {
+        m_confirming = false;
+        nextProbe();
+        return;
+    }
+    if (!m_confirming) {
+        // One answer may be a late reply to something else: a unit answers
+        // a second probe at the same rate and address too.
+        m_confirming = true;
+        Step again = *m_step;
+        send(std::move(again));
+        return;
+    }
+    m_confirming = false;
+    ++m_hits;
+    if (m_progress)
+        m_progress(QString());
+    QString line;
+    if (m_options.json) {
+        QJsonObject record;
+        record.insert(QStringLiteral("scan"), QStringLiteral("hit"));
+        record.insert(QStringLiteral("baud"), m_rate);
+        record.insert(QStringLiteral("address"), *m_step->address);
+        record.insert(QStringLiteral("sent"), hex(m_step->sent));
+        record.insert(QStringLiteral("received"), hex(*outcome.received));
+        record.insert(QStringLiteral("elapsed_ms"), outcome.elapsedMs);
+        record.insert(QStringLiteral("error"), QJsonValue(QJsonValue::Null));
+        line = jsonText(record);
+    } else {
+        line = QStringLiteral("scan: %1 baud, address %2 (%3): %4 -> %5")
+                   .arg(m_rate)
+                   .arg(*m_step->address)
+                   .arg(hex({*m_step->address}), hex(m_step->sent), hex(*outcome.received));
+    }
+    if (!m_out(line)) {
+        stop(kExitOutput);
+        return;
+    }
+    if (!m_options.all) {
+        endScan();
+        return;
     }
     nextProbe();
 }
@@ -433,6 +470,11 @@ void Runner::endScan()
                          .arg(m_options.scanTo)
                          .arg(m_probes)
                          .arg(elapsed)}};
+        if (m_echoes > 0) {
+            const Message echo = echoingLineMessage();
+            failure->message.english += QStringLiteral("; ") + echo.english;
+            failure->message.chinese += QStringLiteral("；") + echo.chinese;
+        }
     }
     QString summary;
     if (m_options.json) {
@@ -469,15 +511,9 @@ void Runner::onPortLost(int errorNumber)
         named.message.line = m_step->line;
     if (m_draining && m_step) {
         // The frame had not left for the line: it is not shown as sent.
-        if (m_options.json) {
-            QJsonObject record;
-            record.insert(QStringLiteral("command"), m_step->command);
-            record.insert(QStringLiteral("unsent"), hex(m_step->sent));
-            record.insert(QStringLiteral("error"), jsonError(named));
-            if (!m_out(jsonText(record))) {
-                stop(kExitOutput);
-                return;
-            }
+        if (m_options.json && !m_out(unsentLine(*m_step, named))) {
+            stop(kExitOutput);
+            return;
         }
     } else if (m_gathering && m_step) {
         if (!printStep(*m_step, Outcome{m_received, m_clock.elapsed()}, named))

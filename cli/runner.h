@@ -49,6 +49,7 @@ private:
     void send(Step step);
     void waitForQuiet();
     void transmit();
+    bool reportDiscarded();
     void checkDrained();
     void take();
     bool replyIsWhole() const;
@@ -59,6 +60,7 @@ private:
     int replyWindowMs(int rate) const;
     // The scan's probes, one after another.
     void nextProbe();
+    bool probeAnswered(const Outcome &outcome) const;
     void scanReplyEnded(const Outcome &outcome);
     void showProgress(bool force);
     void endScan();
@@ -88,6 +90,8 @@ private:
     std::size_t m_next = 0; // the next step of the plan
     std::optional<Step> m_step;
     protocol::Bytes m_received;
+    // Bytes that came while no frame waited for them, said before the next.
+    qint64 m_stale = 0;
     qint64 m_lastByteMs = 0;
     int m_rate = 9600;
     bool m_draining = false;
@@ -98,6 +102,8 @@ private:
     std::size_t m_scanRate = 0;
     int m_scanAddress = 0;
     int m_hits = 0;
+    int m_echoes = 0;          // probes answered by themselves
+    bool m_confirming = false; // the probe now is a hit's second
     int m_probes = 0;
     QElapsedTimer m_scanClock;
     qint64 m_progressShownMs = -1;

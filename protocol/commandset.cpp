@@ -174,6 +174,11 @@ std::string commandWords(const CommandSpec &spec)
     return isModeCommand(spec) ? std::string(kModeWord) + ' ' + spec.word : spec.word;
 }
 
+bool readsBack(const CommandSpec &spec)
+{
+    return spec.addressed ? !carriesData(spec.function) : spec.function == opcode::kReadParameters;
+}
+
 const CommandSpec *commandOfFrame(const Bytes &frame)
 {
     const bool maintenance = frame.size() == kMaintenanceBytes && frame[0] == kMaintenanceLead[0]

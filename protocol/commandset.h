@@ -87,6 +87,9 @@ inline bool isModeCommand(const CommandSpec &spec)
 }
 // A command's words as written: "read-id", "mode off".
 std::string commandWords(const CommandSpec &spec);
+// A command that reads: the unit's answer carries what was read, so it is
+// never the request itself (a write is answered with its echo).
+bool readsBack(const CommandSpec &spec);
 
 // The command a whole addressed frame (checksum included) or a maintenance
 // sequence is, read from its codes (and a mode command's data byte); none if

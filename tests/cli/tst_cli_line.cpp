@@ -5,8 +5,10 @@
 // alarm-cli on a real pseudo-terminal: it puts on the line exactly what the
 // window's buttons put there, and bad input opens nothing and sends nothing.
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "../ui/windowfixture.h"
 #include "cli/grammar.h"
 #include "cli/messages.h"
+#include "cli/timing.h"
 #include "clirun.h"
 #include "protocol/commands.h"
 #include "protocol/hex.h"
@@ -56,6 +59,12 @@ bool writeScript(QTemporaryFile &file, int n)
     for (int k = 0; k < n; ++k)
         file.write("read-address --expect none\n");
     return file.flush();
+}
+
+// Hex with its checksum appended, from hex without.
+QString withCrc(const char *hex)
+{
+    return frameHex(*protocol::parseHexPairs(hex));
 }
 
 // Sees every open of a line's device node (a port restores the line's
@@ -101,8 +110,12 @@ private slots:
     void silenceFailsUnlessExpected_data();
     void silenceFailsUnlessExpected();
     void staleBytesAreNoReply();
+    void refusedRateEndsTheRun();
+    void farEndFaults_data();
+    void farEndFaults();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
+    void usageErrorRecords();
 };
 
 void TestCliLine::sameBytesAsTheWindow_data()
@@ -357,6 +370,21 @@ void TestCliLine::frameThatCannotLeaveIsNotSent()
     QCOMPARE(records[0].value("unsent").toString(),
              frameHex(frames::setModeFrame(1, protocol::Mode::Off)));
     QCOMPARE(records[0].value("error").toObject().value("status").toInt(), int(cli::kExitUnsent));
+    QCOMPARE(records[0].value("address").toInt(), 1);
+
+    // The bound holds twice the frame's own time on the line: set-id's 23
+    // bytes at 1200 baud are 192 ms.
+    const CliRun slow =
+        runCli({"--com", "1", "--baud", "1200", "--json", "set-id", "123456789012345"});
+    QCOMPARE(slow.exitCode, int(cli::kExitUnsent));
+    const QList<QJsonObject> slowRecords = jsonLines(slow, &fault);
+    QVERIFY2(fault.isEmpty() && slowRecords.size() == 1, qPrintable(fault));
+    const QRegularExpressionMatch after =
+        QRegularExpression("after (\\d+) ms")
+            .match(slowRecords[0].value("error").toObject().value("message").toString());
+    QVERIFY(after.hasMatch());
+    QVERIFY2(after.captured(1).toInt() >= cli::kDrainBoundMs + 2 * 192,
+             qPrintable(after.captured(0)));
 
     const QByteArray arrived = pty.readSentSoFar();
     const QByteArray frame = QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1());
@@ -451,38 +479,283 @@ void TestCliLine::staleBytesAreNoReply()
     QCOMPARE(records[1].value("received").toString(), QString());
 }
 
+void TestCliLine::refusedRateEndsTheRun()
+{
+    // A line that takes 9600 but refuses 1200: the baud directive's change
+    // fails, and the frame after it must not go out at the rate before.
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QStringLiteral(ALARM_TEST_REFUSE_RATE));
+    environment.insert("ALARM_TEST_REFUSED_RATE", "1200");
+    // Under AddressSanitizer the preloaded library comes before its runtime.
+    environment.insert("ASAN_OPTIONS",
+                       environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(ALARM_CLI),
+              {"--com", "1", "--json", "--wait", "0", "read-address", "--expect", "none", "baud",
+               "1200", "mode", "off"});
+    QVERIFY(cli.waitForStarted());
+    QVERIFY(cli.waitForFinished(30000));
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == int(cli::kExitOpen), err.constData());
+    QVERIFY2(err.contains("does not take the rate 1200"), err.constData());
+    // Only the frame before the directive reached the line, and only it is
+    // reported as sent.
+    QCOMPARE(pty.readSentSoFar(),
+             QByteArray::fromHex(frameHex(frames::readAddressFrame(1)).toLatin1()));
+    CliRun run;
+    run.out = cli.readAllStandardOutput();
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(run, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QStringList sent;
+    for (const QJsonObject &record : records)
+        if (record.contains("sent"))
+            sent << record.value("sent").toString();
+    QCOMPARE(sent, QStringList{frameHex(frames::readAddressFrame(1))});
+}
+
+void TestCliLine::farEndFaults_data()
+{
+    // The far end is the test: for the n-th frame it hears it does the n-th
+    // reaction, a list of words: hex bytes to send, "echo" (the frame
+    // itself) or "ms:N" (wait N ms first).
+    QTest::addColumn<QStringList>("arguments"); // "|" between runs, one after another
+    QTest::addColumn<QString>("before");        // bytes waiting before the run, as hex
+    QTest::addColumn<QStringList>("reactions"); // one a frame
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // part of standard error; empty: nothing at all there
+    QTest::addColumn<QString>("out"); // part of standard output, or empty
+
+    const QString address1 = withCrc("01090040000101"); // unit 1 answers read-address
+    const QString address2 = withCrc("02090040000102");
+    const QString address5 = withCrc("05090040000105");
+    const QString id1 = withCrc("01013000000F303030303030303030303030303031");
+    const QString params = withCrc("A00AAA010300303030303030303030303030303031");
+    const QString echoes = "the line echoes what is sent (a loopback plug or an adapter's "
+                           "local echo?)";
+    const QStringList scan12{"--bauds", "1200", "--addresses", "1-2", "scan"};
+
+    QTest::newRow("late reply after a give-up")
+        << (QStringList{"--wait", "20", "read-address", "|"} + scan12) << ""
+        << QStringList{"ms:80 " + address1} << 1
+        << "scan: no unit answered at 1200 baud, addresses 1-2 (2 probes"
+        << "";
+    QTest::newRow("late reply of an earlier client in a probe")
+        << scan12 << "" << QStringList{address1} << 1
+        << "scan: no unit answered at 1200 baud, addresses 1-2 (3 probes"
+        << "";
+    QTest::newRow("second copy of a reply")
+        << QStringList{"--json", "read-address", "read-id", "--expect", "valid"} << ""
+        << QStringList{address1 + address1, id1} << 0
+        << "discarded 9 bytes that came on the line before read-id was sent"
+        << R"({"discarded":9})";
+    QTest::newRow("second copy of a reply, a moment later")
+        << QStringList{"--baud", "1200", "read-address", "read-id", "--expect", "valid"} << ""
+        << QStringList{address1 + " ms:5 " + address1, id1} << 0
+        << "discarded 9 bytes that came on the line before read-id was sent"
+        << "";
+    QTest::newRow("echoing line, a read") << QStringList{"read-id", "--expect", "valid"} << ""
+                                          << QStringList{"echo"} << 1 << echoes << "";
+    QTest::newRow("echoing line, a read with any reply")
+        << QStringList{"read-address"} << "" << QStringList{"echo"} << 1 << echoes << "";
+    QTest::newRow("echoing line, a read of the parameters")
+        << QStringList{"read-params"} << "" << QStringList{"echo"} << 1 << echoes << "";
+    QTest::newRow("echoing line, a write is answered")
+        << QStringList{"mode", "flash", "--expect", "valid", "set-address", "9"} << ""
+        << QStringList{"echo", "echo"} << 0 << ""
+        << "";
+    QTest::newRow("echoing line, a scan")
+        << scan12 << "" << QStringList{"echo", "echo", "echo"} << 1
+        << "scan: no unit answered at 1200 baud, addresses 1-2 (2 probes"
+        << "";
+    QTest::newRow("echoing line, a scan says why")
+        << scan12 << "" << QStringList{"echo", "echo"} << 1 << echoes << "";
+    QTest::newRow("tail of a split reply")
+        << QStringList{"--wait", "0",         "read-params", "--expect",    "none",
+                       "|",      "--address", "5",           "read-address"}
+        << "" << QStringList{"ms:5 " + params.left(20) + " ms:30 " + params.mid(20)} << 1
+        << "from address 5 (05)"
+        << "";
+    QTest::newRow("late exception") << QStringList{"--wait", "20",      "read-address", "--expect",
+                                                   "none",   "read-id", "--expect",     "valid"}
+                                    << "" << QStringList{"", withCrc("018901")} << 1
+                                    << "read-id: reply " + withCrc("018901")
+            + " from address 1 (01) answers function 89, not 01"
+                                    << "";
+    QTest::newRow("exception")
+        << QStringList{"read-id", "--expect", "valid"} << "" << QStringList{withCrc("018102")} << 1
+        << "read-id: the unit from address 1 (01) answered with exception 02 (function 81)"
+        << "";
+    QTest::newRow("reply from another address")
+        << QStringList{"read-address"} << "" << QStringList{address2} << 1
+        << "does not begin with 01: it is not from address 1 (01)"
+        << "";
+    QTest::newRow("valid reply from another address")
+        << QStringList{"read-address", "--expect", "valid"} << "" << QStringList{address2} << 1
+        << "does not begin with 01"
+        << "";
+    QTest::newRow("noise before the reply")
+        << QStringList{"read-address"} << "" << QStringList{"F377" + address1} << 0 << ""
+        << "";
+    QTest::newRow("rate listed twice")
+        << QStringList{"--bauds", "9600,9600", "--addresses", "1-1", "--all", "scan"} << ""
+        << QStringList{address1, address1, address1, address1} << 0 << ""
+        << "scan: 1 found, 2 probes";
+    QTest::newRow("one-address range") << QStringList{"--bauds", "9600", "--addresses", "5", "scan"}
+                                       << "" << QStringList{address5, address5} << 0 << ""
+                                       << "scan: 9600 baud, address 5 (05): "
+            + frameHex(frames::readAddressFrame(5)) + " -> " + address5;
+    QTest::newRow("one-address range, both ends")
+        << QStringList{"--bauds", "9600", "--addresses", "5-5", "scan"} << ""
+        << QStringList{address5, address5} << 0 << ""
+        << "scan: 1 found, 2 probes";
+    QTest::newRow("scan reply not a whole frame")
+        << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
+        << QStringList{address1.left(14), address1.left(14)} << 1 << "no unit answered"
+        << "";
+    QTest::newRow("scan reply with a wrong CRC")
+        << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
+        << QStringList{"010900400001010000", "010900400001010000"} << 1 << "no unit answered"
+        << "";
+    QTest::newRow("scan reply naming another address")
+        << QStringList{"--bauds", "9600", "--addresses", "1-1", "scan"} << ""
+        << QStringList{withCrc("01090040000102"), withCrc("01090040000102")} << 1
+        << "no unit answered"
+        << "";
+    QTest::newRow("stale input under -q") << QStringList{"-q", "read-address", "--expect", "none"}
+                                          << address1 << QStringList{} << 0 << ""
+                                          << "";
+    QTest::newRow("stale input said")
+        << QStringList{"--json", "read-address", "--expect", "none"} << address1 << QStringList{}
+        << 0 << "discarded 9 bytes that came on the line before read-address was sent"
+        << R"({"discarded":9})";
+}
+
+void TestCliLine::farEndFaults()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, before);
+    QFETCH(QStringList, reactions);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    QFETCH(QString, out);
+    testsupport::PortLinks links;
+    testsupport::Pty pty;
+    QVERIFY(links.link(1, pty.slavePath()));
+    pty.write(QByteArray::fromHex(before.toLatin1()));
+    QProcess cli;
+    int heard = 0;
+    for (const QString &run : arguments.join('\n').split("\n|\n")) {
+        cli.start(QStringLiteral(ALARM_CLI), QStringList{"--com", "1"} + run.split('\n'));
+        QVERIFY(cli.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        // A frame is written whole and the next only once the far end has
+        // read it, so each read is one frame.
+        while (cli.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+            const QByteArray frame = pty.readAtLeast(1, 20);
+            if (frame.isEmpty())
+                continue;
+            for (const QString &word : reactions.value(heard++).split(' ', Qt::SkipEmptyParts)) {
+                if (word.startsWith("ms:"))
+                    testsupport::spin(word.mid(3).toInt());
+                else
+                    pty.write(word == "echo" ? frame : QByteArray::fromHex(word.toLatin1()));
+            }
+        }
+        QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(5000));
+    }
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    const QString stdErr = QString::fromUtf8(cli.readAllStandardError());
+    const QString stdOut = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(cli.exitCode() == exitCode, qPrintable(stdErr));
+    if (err.isEmpty())
+        QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
+    else
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+}
+
 void TestCliLine::outputThatCannotBeWritten_data()
 {
-    QTest::addColumn<QString>("shell"); // run as sh -c, with "$@" the arguments
+    QTest::addColumn<QString>("shell"); // run as bash -c, with "$@" the arguments
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("said"); // whether standard error can carry the message
     const QStringList line{"--com", "1", "--wait", "0", "read-id", "--expect", "none"};
-    QTest::newRow("help to a full disk") << R"("$0" "$@" > /dev/full)" << QStringList{"--help"};
+    QTest::newRow("help to a full disk")
+        << R"("$0" "$@" > /dev/full)" << QStringList{"--help"} << true;
     QTest::newRow("dry run to a full disk")
-        << R"("$0" "$@" > /dev/full)" << QStringList{"--dry-run", "read-id"};
+        << R"("$0" "$@" > /dev/full)" << QStringList{"--dry-run", "read-id"} << true;
     QTest::newRow("JSON to a full disk")
-        << R"("$0" "$@" > /dev/full)" << (QStringList{"--json"} + line);
-    QTest::newRow("stdout closed") << R"("$0" "$@" >&-)" << line;
-    QTest::newRow("help, stdout closed") << R"("$0" "$@" >&-)" << QStringList{"--help"};
+        << R"("$0" "$@" > /dev/full)" << (QStringList{"--json"} + line) << true;
+    QTest::newRow("stdout closed") << R"("$0" "$@" >&-)" << line << true;
+    QTest::newRow("help, stdout closed") << R"("$0" "$@" >&-)" << QStringList{"--help"} << true;
+    QTest::newRow("usage error, stderr full")
+        << R"("$0" "$@" 2> /dev/full)" << QStringList{"blink"} << false;
+    QTest::newRow("no reply, stderr full")
+        << R"("$0" "$@" 2> /dev/full)" << QStringList{"--com", "1", "--wait", "0", "read-id"}
+        << false;
+    QStringList many{"--dry-run"};
+    for (int k = 0; k < 5000; ++k) // more than a pipe holds
+        many << "read-params";
+    QTest::newRow("a reader that goes away")
+        << R"("$0" "$@" | head -c 1 > /dev/null; exit "${PIPESTATUS[0]}")" << many << true;
 }
 
 void TestCliLine::outputThatCannotBeWritten()
 {
     QFETCH(QString, shell);
     QFETCH(QStringList, arguments);
+    QFETCH(bool, said);
     testsupport::PortLinks links;
     testsupport::Pty pty;
     QVERIFY(links.link(1, pty.slavePath()));
     QProcess process;
-    process.start("/bin/sh", QStringList{"-c", shell, QStringLiteral(ALARM_CLI)} + arguments);
+    process.start("/bin/bash", QStringList{"-c", shell, QStringLiteral(ALARM_CLI)} + arguments);
     QVERIFY(process.waitForFinished(10000));
+    // Status 6 with one message, never a death by signal.
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), int(cli::kExitOutput));
     const QByteArray err = process.readAllStandardError();
-    QCOMPARE(err.count("write error: "), 1);
+    QCOMPARE(err.count("write error: "), said ? 1 : 0);
     // Nothing printed went down the line instead.
     const QByteArray onLine = pty.readSentSoFar();
     QVERIFY(onLine.isEmpty()
             || onLine == QByteArray::fromHex(frameHex(frames::readIdFrame(1)).toLatin1()));
+}
+
+void TestCliLine::usageErrorRecords()
+{
+    // A command-line fault has no line; a script's names its line.
+    QTemporaryFile script;
+    QVERIFY(script.open());
+    script.write("reset\nblink\n");
+    QVERIFY(script.flush());
+    const struct {
+        QStringList arguments;
+        QJsonValue line;
+    } cases[] = {
+        {{"--json", "blink"}, QJsonValue(QJsonValue::Undefined)},
+        {{"--json", "--com", "999", "reset"}, QJsonValue(QJsonValue::Undefined)},
+        {{"--json", "--script", script.fileName()}, QJsonValue(2)},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = runCli(c.arguments);
+        QCOMPARE(run.exitCode, int(cli::kExitUsage));
+        QString fault;
+        const QList<QJsonObject> records = jsonLines(run, &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(records.size(), 1);
+        const QJsonObject error = records[0].value("error").toObject();
+        QCOMPARE(error.value("status").toInt(), int(cli::kExitUsage));
+        QCOMPARE(error.value("line"), c.line);
+        QCOMPARE(error.keys().contains("line"), !c.line.isUndefined());
+    }
 }
 
 QTEST_MAIN(TestCliLine)

@@ -79,6 +79,8 @@ private slots:
     void optionSpellings_data();
     void optionSpellings();
     void scriptLinesCommentsAndExpectations();
+    void scriptLineEnds_data();
+    void scriptLineEnds();
     void expectationKinds_data();
     void expectationKinds();
     void printedLines();
@@ -206,8 +208,16 @@ void TestCliScript::optionSpellings_data()
     QTest::newRow("after --, words are commands")
         << QStringList{"reset", "--", "-q"} << "unknown command '-q'"
         << "" << QStringList{};
-    QTest::newRow("short options do not combine") << QStringList{"-qV"} << "unknown command '-qV'"
-                                                  << "" << QStringList{};
+    QTest::newRow("short options combine") << QStringList{"-qV"} << ""
+                                           << "1 0 1 0 1" << QStringList{};
+    QTest::newRow("combined after --")
+        << QStringList{"reset", "--", "-qV"} << "unknown command '-qV'"
+        << "" << QStringList{};
+    QTest::newRow("help among the letters") << QStringList{"-qh"} << ""
+                                            << "1 0 1 1 0" << QStringList{};
+    QTest::newRow("an unknown letter in a cluster")
+        << QStringList{"-qx", "reset"} << "unknown command '-qx'"
+        << "" << QStringList{};
     QTest::newRow("no short spelling with two dashes")
         << QStringList{"--q", "reset"} << "unknown option '--q'"
         << "" << QStringList{};
@@ -264,6 +274,39 @@ void TestCliScript::optionSpellings()
     for (const cli::CommandText &command : commands)
         got << command.words.join(' ');
     QCOMPARE(got, words);
+}
+
+void TestCliScript::scriptLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("steps"); // the steps planned, or -1: refused
+    QTest::addColumn<int>("line");  // the last step's line, or the line a refusal names
+    const QByteArray longest = "reset" + QByteArray(cli::kLongestLine - 5, ' ');
+    QTest::newRow("a line of the longest") << longest + "\n" << 1 << 1;
+    QTest::newRow("the longest, last and without newline") << "reset\n" + longest << 2 << 2;
+    QTest::newRow("a byte longer") << "reset\n" + longest + " \n" << -1 << 2;
+    QTest::newRow("last line without newline") << QByteArray("reset\nread-id") << 2 << 2;
+    QTest::newRow("last expectation without newline")
+        << QByteArray("read-id\nexpect none") << 1 << 1;
+    QTest::newRow("a bad last line without newline") << QByteArray("reset\nblink") << -1 << 2;
+}
+
+void TestCliScript::scriptLineEnds()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, steps);
+    QFETCH(int, line);
+    const Built built = fromScript(QString::fromUtf8(script));
+    if (steps < 0) {
+        QVERIFY(built.error);
+        QCOMPARE(built.error->line, line);
+        return;
+    }
+    QVERIFY2(!built.error, qPrintable(built.error ? cli::formatMessage(*built.error) : QString()));
+    QCOMPARE(int(built.steps.size()), steps);
+    QCOMPARE(built.steps.back().line, line);
+    if (script.endsWith("expect none"))
+        QCOMPARE(built.steps.back().expected, protocol::Bytes{});
 }
 
 void TestCliScript::scriptLinesCommentsAndExpectations()

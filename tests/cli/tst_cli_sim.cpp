@@ -322,7 +322,8 @@ void TestCliSim::scanFindsAnUnknownUnit()
                  + (hexOf(protocol::withChecksum(frames::readAddressFrame(7))) + " -> "
                     + reply("07090040000107"))
                        .toLatin1());
-    QVERIFY(run.outLines()[1].startsWith("scan: 1 found, 12 probes, "));
+    // Eleven probes up to the unit, and the second that confirms it.
+    QVERIFY(run.outLines()[1].startsWith("scan: 1 found, 13 probes, "));
     QVERIFY(!run.err.contains("elapsed")); // no progress when stderr is no terminal
 
     // As JSON Lines, and on to the end of the range with --all.
@@ -337,7 +338,7 @@ void TestCliSim::scanFindsAnUnknownUnit()
     QCOMPARE(records[0].value("address").toInt(), 7);
     QCOMPARE(records[1].value("scan").toString(), QString("done"));
     QCOMPARE(records[1].value("hits").toInt(), 1);
-    QCOMPARE(records[1].value("probes").toInt(), 14);
+    QCOMPARE(records[1].value("probes").toInt(), 15);
 }
 
 void TestCliSim::scanWithNothingThere()
