@@ -12,6 +12,10 @@ begins "# one unit"), run by alarm-cli against a fresh alarm-sim each time:
   default   the default silence gap (scaled to the rate)
   floor     the same with --gap 1: what the batch costs when nothing waits
             for a silence
+  start     one frame that waits for nothing: the start, the open and the
+            exit, beside two bare programs doing the same on the line (one
+            Qt Core program with QSerialPort, one with open and tcsetattr
+            alone): the floors of a start in Qt and without it
   paced     against alarm-sim --pace (the line's byte times played) at 9600
             and at 115200 baud, the script without its rate change (every
             frame at that rate); its floor is the line time of every byte
@@ -19,7 +23,7 @@ begins "# one unit"), run by alarm-cli against a fresh alarm-sim each time:
             line keeps before each frame (3.5 characters, 1.75 ms above
             19200 baud)
 
-The four are interleaved and shuffled, round by round, with a pause between
+They are interleaved and shuffled, round by round, with a pause between
 launches. Times are alarm-cli's whole run (start to exit) as the shell sees it.
 It first measures the peak memory of a dry run of a million-line script.
 With --scan it also times a full scan (eight rates, addresses 1-254, --all)
@@ -84,14 +88,15 @@ class Sim:
         self.process.wait()
 
 
-def run_cli(build, arguments):
+def run_cli(build, arguments, program=None):
+    """Times alarm-cli on COM1 with arguments, or program (a command line)."""
+    command = program or [os.path.join(build, "cli", "alarm-cli"), "--com", "1"] + arguments
     start = time.perf_counter()
-    done = subprocess.run([os.path.join(build, "cli", "alarm-cli"), "--com", "1"] + arguments,
-                          capture_output=True, check=False)
+    done = subprocess.run(command, capture_output=True, check=False)
     elapsed = time.perf_counter() - start
     if done.returncode != 0:
-        sys.exit("batch.py: alarm-cli %s exited %d: %s"
-                 % (" ".join(arguments), done.returncode, done.stderr.decode()))
+        sys.exit("batch.py: %s exited %d: %s"
+                 % (" ".join(command), done.returncode, done.stderr.decode()))
     return elapsed, done.stdout.decode()
 
 
@@ -125,7 +130,9 @@ def exchange_excess(records):
         if "sent" not in record:
             continue
         count = (len(record["sent"]) + len(record["received"] or "")) // 2
-        total += record["elapsed_ms"] / 1000 - characters(count, record["baud"])
+        # elapsed_ms counts whole milliseconds, cut short: half a
+        # millisecond restores its mean.
+        total += (record["elapsed_ms"] + 0.5) / 1000 - characters(count, record["baud"])
     return total
 
 
@@ -148,6 +155,10 @@ def batch(build, runtime, rounds, script_path, paced_path):
         # there, that waits for nothing.
         "start": ([], ["--address", "2", "--wait", "0", "read-address", "--expect", "none"],
                   None),
+        # The same start, open, frame and exit by a bare Qt Core program
+        # (QSerialPort) and by one without Qt (open, tcsetattr, write).
+        "bare qt": ([], ["alarm-bench-bare-cli"], None),
+        "bare line": ([], ["alarm-bench-bare-line"], None),
     }
     for rate in PACED_RATES:
         kinds["paced %d" % rate] = (["--pace", "--baud", str(rate)], ["--baud", str(rate)],
@@ -162,8 +173,13 @@ def batch(build, runtime, rounds, script_path, paced_path):
             sim_arguments, cli_arguments, path = kinds[kind]
             sim = Sim(build, runtime, sim_arguments)
             try:
-                script = ["--script", path] if path else []
-                elapsed, out = run_cli(build, ["--json"] + script + cli_arguments)
+                if kind.startswith("bare"):
+                    program = [os.path.join(build, "bench", cli_arguments[0]),
+                               os.path.realpath(sim.link), "9600"]
+                    elapsed, out = run_cli(build, [], program)
+                else:
+                    script = ["--script", path] if path else []
+                    elapsed, out = run_cli(build, ["--json"] + script + cli_arguments)
             finally:
                 sim.stop()
             times[kind].append(elapsed)
@@ -186,6 +202,12 @@ def batch(build, runtime, rounds, script_path, paced_path):
     start_ms = ms["start"] - silence(9600) * 1000
     print("  start, open, exit  median %7.1f ms (one frame that waits for nothing, less its"
           " silence)" % start_ms)
+    print("  bare Qt Core       median %7.1f ms (QCoreApplication, QSerialPort's open with its"
+          " lock file, the frame, close)" % ms["bare qt"])
+    print("  bare, no Qt        median %7.1f ms (open, tcsetattr, the frame, close)"
+          % ms["bare line"])
+    print("  alarm-cli's own    %7.1f ms of its start beyond the bare Qt program's"
+          % (start_ms - ms["bare qt"]))
     for rate in PACED_RATES:
         kind = "paced %d" % rate
         floor_ms = floors[kind] * 1000
@@ -195,7 +217,10 @@ def batch(build, runtime, rounds, script_path, paced_path):
         print("  ratio              %.2fx (round by round %s)   target <= 1.1x: %s"
               % (ms[kind] / floor_ms, spread(paced_ratios),
                  "MET" if ms[kind] <= 1.1 * floor_ms else "MISSED"))
-        print("  less the start     %.2fx" % ((ms[kind] - start_ms) / floor_ms))
+        print("  less the start     %.2fx; the floor with a bare Qt program's start %.2fx,"
+              " with a bare start without Qt %.2fx"
+              % ((ms[kind] - start_ms) / floor_ms, (floor_ms + ms["bare qt"]) / floor_ms,
+                 (floor_ms + ms["bare line"]) / floor_ms))
         far_ms = statistics.median(excess[kind]) * 1000
         own_ms = ms[kind] - start_ms - floor_ms - far_ms
         print("  of the excess      the simulator's pacing %.1f ms (its exchanges beyond their"

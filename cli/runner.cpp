@@ -84,10 +84,12 @@ bool Runner::openPort()
 {
     if (!m_options.device.isEmpty())
         m_comm.setResolver([device = m_options.device](int) { return device; });
-    m_portName = portName();
+    // Resolved once: the port named is the one opened.
+    const serial::PortTarget target = m_comm.targetForPort(m_options.com);
+    m_portName = portName(target.device);
     serial::LineSettings settings; // 8N1, no handshaking
     settings.baudRate = m_options.baud;
-    if (const serial::SerialError error = m_comm.open(m_options.com, settings);
+    if (const serial::SerialError error = m_comm.open(m_options.com, target, settings);
         error != serial::SerialError::None) {
         const int number = serial::errorNumber(error);
         fail({kExitOpen, number, openFailedMessage(m_portName, number)});
@@ -99,11 +101,10 @@ bool Runner::openPort()
     return true;
 }
 
-QString Runner::portName() const
+QString Runner::portName(const QString &device) const
 {
     if (!m_options.device.isEmpty())
         return m_options.device;
-    const QString device = m_comm.deviceForPort(m_options.com);
     return QStringLiteral("%1 (%2)").arg(serial::PortMap::portName(m_options.com),
                                          device.isEmpty() ? QStringLiteral("no device") : device);
 }

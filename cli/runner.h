@@ -44,7 +44,7 @@ signals:
 
 private:
     bool openPort();
-    QString portName() const;
+    QString portName(const QString &device) const;
     void nextStep();
     void send(Step step);
     void waitForQuiet();

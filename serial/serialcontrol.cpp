@@ -61,8 +61,15 @@ SerialError SerialControl::open(int port, const LineSettings &settings)
 {
     if (m_port.isOpen())
         return SerialError::PortAlreadyOpen;
+    return open(port, targetForPort(port), settings);
+}
+
+SerialError SerialControl::open(int port, const PortTarget &target, const LineSettings &settings)
+{
+    if (m_port.isOpen())
+        return SerialError::PortAlreadyOpen;
     m_portNumber = port;
-    const QString device = deviceForPort(port);
+    const QString &device = target.device;
     if (device.isEmpty())
         return SerialError::InvalidPort;
     const NodeProbe probe = probeNode(device);

@@ -54,6 +54,11 @@ public:
     // Opens the device of port number port with these settings. An error
     // leaves the port closed; opening an open port is PortAlreadyOpen.
     [[nodiscard]] SerialError open(int port, const LineSettings &settings = LineSettings());
+    // The same for a target already resolved from port by targetForPort(),
+    // so that a caller naming the port opens the device it named, with one
+    // walk of the link directory rather than two.
+    [[nodiscard]] SerialError open(int port, const PortTarget &target,
+                                   const LineSettings &settings);
     // Closes the port at once. Frames still queued for the line are not
     // sent: what the driver still holds is thrown away first, so it never
     // leaves later (and the close does not wait for the driver's closing

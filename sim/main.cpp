@@ -7,6 +7,7 @@
 // --log FILE), from a thread of its own: the log never holds up the line.
 #include "commandline/commandline.h"
 #include "commandline/descriptors.h"
+#include "commandline/endsignals.h"
 #include "protocol/commands.h"
 #include "protocol/commandset.h"
 #include "serial/portmap.h"
@@ -33,33 +34,6 @@
 
 namespace {
 enum Exit { kOk = 0, kBadOptions = commandline::kBadOptions, kPortTaken = 3, kNoLine = 4 };
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// SIGINT, SIGTERM and SIGHUP end the event loop, so the link is removed.
-bool catchEndSignals(QCoreApplication &app)
-{
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
-        char drain[16];
-        while (::read(g_signalPipe[0], drain, sizeof drain) > 0) {}
-        app.quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(s, &action, nullptr);
-    return true;
-}
 
 sim::LogWriter *g_log = nullptr;
 
@@ -297,12 +271,15 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
         std::perror("alarm-sim: openpty");
         return kNoLine;
     }
-    if (!catchEndSignals(app)) {
+    // SIGINT, SIGTERM and SIGHUP end the event loop, so the link is removed.
+    const int endSignal = commandline::onEndSignals(
+        &app, [&app] { app.quit(); }, false);
+    if (endSignal < 0) {
         std::perror("alarm-sim: pipe");
         return kNoLine;
     }
     sim::PortLink link;
-    link.setCancel(g_signalPipe[0]);
+    link.setCancel(endSignal);
     link.setWaitNotice(
         [](const QString &notice) { std::fprintf(stderr, "alarm-sim: %s\n", qPrintable(notice)); });
     std::string replaced;
