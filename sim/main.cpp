@@ -289,6 +289,7 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
     const QString name = QStringLiteral("COM%1").arg(setup.port);
     sim::Simulator simulator(line.master(), setup.options, setup.state);
     simulator.setLog(say);
+    simulator.setClientGone([&line] { return line.clientsGone(); });
     say(QStringLiteral("alarm-sim: %1 → %2，地址 %3 / %4 is %2, address %3; Ctrl+C ends")
             .arg(link.path(), line.slavePath())
             .arg(int(setup.state.address))

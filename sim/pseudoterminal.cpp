@@ -163,6 +163,12 @@ void PseudoTerminal::countOpens()
         m_countLost = true;
 }
 
+bool PseudoTerminal::clientsGone()
+{
+    countOpens();
+    return m_watch >= 0 && !m_countLost && m_opens == 0;
+}
+
 bool PseudoTerminal::releaseUnheldExclusive()
 {
     // The count is kept up on every tick, the flag set or not.

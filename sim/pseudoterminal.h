@@ -55,6 +55,10 @@ public:
     // watchDescriptor() readable is a good moment to call it.
     bool releaseUnheldExclusive();
     int watchDescriptor() const { return m_watch; }
+    // Whether, by the watch's count, no process but this one has the slave
+    // end open now. False while the count is lost or merged closes left it
+    // too high: it says "gone" only when it knows.
+    bool clientsGone();
 
 private:
     enum class Holders {

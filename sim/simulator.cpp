@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -123,6 +125,22 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     m_skipReport.setInterval(kSkipReportMs);
     connect(&m_skipReport, &QTimer::timeout, this, &Simulator::logSkipped);
     m_lastSkipLine = std::chrono::steady_clock::now() - std::chrono::milliseconds(kSkipReportMs);
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(kHoldMs);
+    connect(&m_hold, &QTimer::timeout, this, &Simulator::endHold);
+    if (m_options.holdRate) {
+        // The slave end reports changes of its settings to the master only
+        // with EXTPROC set (set here through the master, which reaches the
+        // slave's settings); a client keeps it, as it keeps what it does
+        // not set itself.
+        termios settings{};
+        if (::tcgetattr(m_master, &settings) == 0) {
+            settings.c_lflag |= EXTPROC;
+            ::tcsetattr(m_master, TCSANOW, &settings);
+        }
+        int on = 1;
+        m_packet = ::ioctl(m_master, TIOCPKT, &on) == 0;
+    }
     m_splitPace.setInterval(2);
     connect(&m_splitPace, &QTimer::timeout, this, &Simulator::writeLine);
     if (m_options.flood)
@@ -142,8 +160,18 @@ void Simulator::readLine()
     do {
         n = ::read(m_master, chunk, sizeof chunk);
     } while (n < 0 && errno == EINTR);
-    if (n > 0) {
-        take(chunk, static_cast<std::size_t>(n));
+    if (n > 0 && m_packet && chunk[0] != TIOCPKT_DATA) {
+        if (chunk[0] & TIOCPKT_IOCTL)
+            settingsChanged();
+    } else if (n > 0) {
+        const std::size_t skip = m_packet ? 1 : 0;
+        const auto size = static_cast<std::size_t>(n) - skip;
+        if (m_hold.isActive()) {
+            m_held.insert(m_held.end(), chunk + skip, chunk + skip + size);
+            updateReadInterest();
+        } else if (size > 0) {
+            take(chunk + skip, size);
+        }
     } else if (n == 0 || errno != EAGAIN) {
         // EIO: no slave end is open. The simulator keeps one open itself, so
         // this only happens while the line is being torn down.
@@ -156,6 +184,30 @@ void Simulator::readLine()
         m_quiet.start();
     else
         m_quiet.stop();
+}
+
+void Simulator::settingsChanged()
+{
+    // What is read from now on may have been written before the change:
+    // held until the client has had time to close, if it is leaving.
+    m_hold.start();
+}
+
+void Simulator::endHold()
+{
+    Bytes held;
+    held.swap(m_held);
+    if (!held.empty() && m_clientGone && m_clientGone()) {
+        const std::string count = std::to_string(held.size());
+        log("忽略 " + count
+            + " 字节：波特率未知，线路设置在其未读时改变，随后客户端已关闭 / ignored " + count
+            + (held.size() == 1 ? " byte" : " bytes")
+            + " of unknown rate: the line's settings changed while they were unread, and its "
+              "client has closed since");
+    } else if (!held.empty()) {
+        take(held.data(), held.size());
+    }
+    updateReadInterest();
 }
 
 int Simulator::answerRate() const
@@ -504,7 +556,8 @@ void Simulator::updateReadInterest()
 {
     // Paced, the line gives no more until what it gave is all there.
     const bool lineHasRoom = !m_options.pace || m_lineFreeAt <= Clock::now();
-    const bool read = m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit;
+    const bool read = m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit
+        && m_held.size() < kHeldLimit;
     if (read == m_readNotifier->isEnabled())
         return;
     m_readNotifier->setEnabled(read);

@@ -16,6 +16,15 @@
 // would have arrived at the line's rate (10 bits a byte, 8N1), and replies
 // go out one byte time apart, each at its moment on a microsecond timer,
 // the first one byte time after the request is all there.
+//
+// A pseudo-terminal cannot say at which rate given bytes were written, only
+// that the line's settings changed (packet mode's notice, which comes ahead
+// of the bytes written before the change). With holdRate, bytes read within
+// kHoldMs of such a notice are held rather than acted on; if by then the
+// line's last client has closed, the change was a client restoring the
+// settings it found on its way out, and its bytes are of unknown rate: they
+// are logged as such and dropped. A client still there has changed the rate
+// to go on talking: its bytes are taken at the rate the line has now.
 #pragma once
 
 #include "sim/device.h"
@@ -80,6 +89,14 @@ public:
     static constexpr std::size_t kReplyQueueLimit = 16384;
     // Least time between two log lines about skipped bytes.
     static constexpr int kSkipReportMs = 250;
+    // How long bytes read after a change of the line's settings are held
+    // before they are taken: a client restores the settings and closes in
+    // two calls in a row, so its close comes within a scheduler's time slice
+    // or two, even on a loaded machine; a reply after a rate change is late
+    // by this at most, far less than any wait for one.
+    static constexpr int kHoldMs = 20;
+    // Most bytes held; reading pauses at this until the hold ends.
+    static constexpr std::size_t kHeldLimit = 65536;
 
     // master: the master end of the line, non-blocking; not owned.
     Simulator(int master, Options options, DeviceState state, QObject *parent = nullptr);
@@ -91,6 +108,9 @@ public:
     void setLog(std::function<void(const std::string &)> log) { m_log = std::move(log); }
     // The rate the unit answers at: its baud code's.
     int answerRate() const;
+    // Tells whether no client has the line open now (besides the simulator
+    // itself); without it, held bytes are always taken.
+    void setClientGone(std::function<bool()> gone) { m_clientGone = std::move(gone); }
 
 signals:
     // The frame count of hangupAfter was reached and its reply is on the line.
@@ -119,6 +139,8 @@ private:
     };
 
     void readLine();
+    void settingsChanged();
+    void endHold();
     void take(const std::uint8_t *bytes, std::size_t size);
     void arrive();
     void scheduleArrivals();
@@ -182,6 +204,13 @@ private:
     bool m_hangUpPending = false;
     std::mt19937 m_random;
     std::function<void(const std::string &)> m_log;
+    // With holdRate the master is in packet mode: each read starts with a
+    // status byte. Bytes read since the last change of the line's settings,
+    // while the hold runs.
+    bool m_packet = false;
+    Bytes m_held;
+    QTimer m_hold;
+    std::function<bool()> m_clientGone;
 };
 
 } // namespace sim

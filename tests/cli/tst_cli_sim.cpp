@@ -8,6 +8,11 @@
 #include <QJsonObject>
 #include <QTemporaryFile>
 #include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "clirun.h"
 #include "protocol/commands.h"
@@ -50,6 +55,27 @@ struct Bench {
     }
 };
 
+// Whether process pid is stopped (by SIGSTOP) now.
+bool stopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name > 0 && line.mid(name + 2, 1) == "T";
+}
+
+// Sets an open line to rate (8N1 raw, as a port does), keeping the rest.
+bool setRate(int fd, speed_t rate)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    ::cfmakeraw(&t);
+    return ::cfsetspeed(&t, rate) == 0 && ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
 QJsonObject json(const QByteArray &line)
 {
     return QJsonDocument::fromJson(line).object();
@@ -87,6 +113,8 @@ private slots:
     void oneUnitOneScript();
     void oneUnitScriptAtAWrongAddress();
     void scanFindsAnUnknownUnit();
+    void bytesOfAChangedRate_data();
+    void bytesOfAChangedRate();
     void scanWithNothingThere();
     void everyFailureHasARecord_data();
     void everyFailureHasARecord();
@@ -307,6 +335,83 @@ void TestCliSim::oneUnitScriptAtAWrongAddress()
              qPrintable(err));
     QCOMPARE(run.outLines().size(), 3); // set-baud was never sent
     QVERIFY(!b.sim.out.contains("0D0800410001"));
+}
+
+void TestCliSim::bytesOfAChangedRate_data()
+{
+    QTest::addColumn<bool>("closesAtOnce");
+    // A client at 9600 sends and closes, restoring the 38400 it found: the
+    // bytes were unread when the rate changed, and no one is left to have
+    // written them at 38400.
+    QTest::newRow("restored on the way out") << true;
+    // A client changes the rate to the unit's and writes at once: its frame
+    // is taken at the new rate, and it gets its reply.
+    QTest::newRow("changed to go on") << false;
+}
+
+void TestCliSim::bytesOfAChangedRate()
+{
+    QFETCH(bool, closesAtOnce);
+    Bench b;
+    // A fresh line is at 38400.
+    QVERIFY(b.start({"--baud", closesAtOnce ? "38400" : "9600"}));
+    const int line =
+        ::open(QFile::encodeName(b.links.directory() + "/COM1").constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(line >= 0);
+    termios found{};
+    QVERIFY(::tcgetattr(line, &found) == 0);
+    // The simulator reads nothing until the client has done its part, so
+    // every byte is unread when the settings change.
+    const qint64 pid = b.sim.process.processId();
+    QVERIFY(::kill(static_cast<pid_t>(pid), SIGSTOP) == 0);
+    QTRY_VERIFY(stopped(pid));
+    QVERIFY(setRate(line, B9600));
+    QByteArray sent = QByteArray::fromHex(
+        hexOf(protocol::withChecksum(frames::writeAddressFrame(1, 7))).remove(' ').toLatin1());
+    const QByteArray move = sent;
+    if (closesAtOnce) {
+        const QByteArray read = QByteArray::fromHex(
+            hexOf(protocol::withChecksum(frames::readAddressFrame(1))).remove(' ').toLatin1());
+        for (int i = 0; i < 300; ++i)
+            sent += read;
+    }
+    QCOMPARE(::write(line, sent.constData(), sent.size()), ssize_t(sent.size()));
+    if (closesAtOnce) {
+        QVERIFY(::tcsetattr(line, TCSANOW, &found) == 0);
+        ::close(line);
+    }
+    QVERIFY(::kill(static_cast<pid_t>(pid), SIGCONT) == 0);
+
+    if (!closesAtOnce) {
+        // The echo comes back to the client that is still there.
+        QByteArray got;
+        while (got.size() < move.size()) {
+            pollfd p{line, POLLIN, 0};
+            if (::poll(&p, 1, SimProcess::kWaitMs) <= 0)
+                break;
+            char buffer[64];
+            const ssize_t n = ::read(line, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, n);
+        }
+        QVERIFY(::tcsetattr(line, TCSANOW, &found) == 0);
+        ::close(line);
+        QCOMPARE(got, move);
+        QVERIFY(!b.sim.out.contains("unknown rate"));
+        return;
+    }
+    const QByteArray dropped = "ignored " + QByteArray::number(sent.size())
+        + " bytes of unknown rate: the line's settings changed while they were unread";
+    QVERIFY2(b.sim.waitFor(dropped), b.sim.out.constData());
+    QVERIFY(b.sim.out.contains("忽略 " + QByteArray::number(sent.size()) + " 字节：波特率未知"));
+    // The unit has not moved: at its rate it still answers at address 1.
+    const CliRun read = Bench::cli({"--baud", "38400", "--json", "read-address"});
+    QVERIFY2(read.exitCode == 0, read.err.constData());
+    QString fault;
+    const QList<QJsonObject> records = jsonLines(read, &fault);
+    QVERIFY2(fault.isEmpty() && records.size() == 1, qPrintable(fault));
+    QCOMPARE(records[0].value("received").toString(), reply("01090040000101"));
 }
 
 void TestCliSim::scanFindsAnUnknownUnit()
