@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -140,6 +141,7 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
         }
         int on = 1;
         m_packet = ::ioctl(m_master, TIOCPKT, &on) == 0;
+        m_foundKnown = ::tcgetattr(m_master, &m_found) == 0;
     }
     m_splitPace.setInterval(2);
     connect(&m_splitPace, &QTimer::timeout, this, &Simulator::writeLine);
@@ -186,10 +188,28 @@ void Simulator::readLine()
         m_quiet.stop();
 }
 
+namespace {
+
+bool sameSettings(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
+        && a.c_lflag == b.c_lflag && ::cfgetispeed(&a) == ::cfgetispeed(&b)
+        && ::cfgetospeed(&a) == ::cfgetospeed(&b)
+        && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+} // namespace
+
 void Simulator::settingsChanged()
 {
-    // What is read from now on may have been written before the change:
-    // held until the client has had time to close, if it is leaving.
+    // A client that opens the line, or changes its rate, to go on talking
+    // sets it up its own way, and what it writes next is at the new rate:
+    // taken at once. Only a client putting back the settings it found (as
+    // it does on its way out) may leave unread bytes of another rate: what
+    // is read from then on is held until it has had time to close.
+    termios now{};
+    if (m_foundKnown && ::tcgetattr(m_master, &now) == 0 && !sameSettings(now, m_found))
+        return;
     m_hold.start();
 }
 
@@ -197,7 +217,10 @@ void Simulator::endHold()
 {
     Bytes held;
     held.swap(m_held);
-    if (!held.empty() && m_clientGone && m_clientGone()) {
+    const bool gone = m_clientGone && m_clientGone();
+    if (gone) // what the next client will find, and put back
+        m_foundKnown = ::tcgetattr(m_master, &m_found) == 0;
+    if (!held.empty() && gone) {
         const std::string count = std::to_string(held.size());
         log("忽略 " + count
             + " 字节：波特率未知，线路设置在其未读时改变，随后客户端已关闭 / ignored " + count

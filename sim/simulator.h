@@ -19,12 +19,14 @@
 //
 // A pseudo-terminal cannot say at which rate given bytes were written, only
 // that the line's settings changed (packet mode's notice, which comes ahead
-// of the bytes written before the change). With holdRate, bytes read within
-// kHoldMs of such a notice are held rather than acted on; if by then the
-// line's last client has closed, the change was a client restoring the
-// settings it found on its way out, and its bytes are of unknown rate: they
-// are logged as such and dropped. A client still there has changed the rate
-// to go on talking: its bytes are taken at the rate the line has now.
+// of the bytes written before the change). With holdRate, a change that
+// puts back the settings a client found when it opened the line (as it does
+// on its way out) holds the bytes read within kHoldMs of it rather than
+// acting on them; if by then the line's last client has closed, its bytes
+// are of unknown rate: they are logged as such and dropped. A client still
+// there has them taken at the rate the line has now, and a change to other
+// settings (an open, a client changing its rate to go on talking) holds
+// nothing.
 #pragma once
 
 #include "sim/device.h"
@@ -37,6 +39,7 @@
 #include <deque>
 #include <functional>
 #include <random>
+#include <termios.h>
 
 class QSocketNotifier;
 
@@ -211,6 +214,10 @@ private:
     Bytes m_held;
     QTimer m_hold;
     std::function<bool()> m_clientGone;
+    // The line's settings as a client finds them when it opens the line, and
+    // puts back when it closes it.
+    termios m_found{};
+    bool m_foundKnown = false;
 };
 
 } // namespace sim
