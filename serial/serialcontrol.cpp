@@ -282,6 +282,11 @@ qint64 SerialControl::lineTimeNs(qint64 bytes) const
 
 qint64 SerialControl::fifoHeld() const
 {
+    // A USB adapter's buffer (128 bytes to a few KiB) holds more than any
+    // frame, so all of what was written since the line was last empty may
+    // still be in it; a UART's FIFO holds at most its size.
+    if (m_transmitter == TransmitterCheck::FifoLineTime)
+        return m_sinceEmpty;
     return std::min(m_sinceEmpty, kTransmitFifoBytes);
 }
 

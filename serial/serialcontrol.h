@@ -37,8 +37,8 @@ enum class TransmitterCheck {
     // transmitter-empty bit, which an idle line had set when the port opened.
     StatusRegister,
     // A driver whose status does not tell (a USB adapter reads empty never or
-    // late): the queue empty, then the line time of what the device's FIFO
-    // may still hold.
+    // late): the queue empty, then the line time of all written since the
+    // line was last seen empty, which the device's buffer may still hold.
     FifoLineTime,
 };
 
