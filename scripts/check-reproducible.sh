@@ -17,19 +17,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh package reproducible
-if ! dpkg-checkbuilddeps -Pnocheck >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get build-dep -y -qq --no-install-recommends \
-    -Pnocheck "$PWD"
-fi
-
+source scripts/debian-tree.sh
 out=build-repro
-version=$(dpkg-parsechangelog -S Version)
-src="$out/src/alarm-tester-$version"
-rm -rf "$out"
-mkdir -p "$src"
-git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
+debian_tree "$out" nocheck
 
 reprotest --vary=-all,+build_path,+time,+timezone,+locales,+umask,+num_cpus \
   --store-dir="$out/out" \

@@ -15,20 +15,10 @@
 #   JOBS=2 scripts/package.sh                        two jobs at a time
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 bash scripts/install-deps.sh package
-if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get build-dep -y -qq --no-install-recommends "$root"
-fi
-
+source scripts/debian-tree.sh
 out=build-deb
-version=$(dpkg-parsechangelog -S Version)
-src="$out/src/alarm-tester-$version"
-rm -rf "$out"
-mkdir -p "$src"
-git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$src"
+debian_tree "$out"
 
 # The source package as well, as an upload carries it, from the tree before
 # anything is built in it.
