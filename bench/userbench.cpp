@@ -157,9 +157,10 @@ class BareEnter : public QObject
 {
 public:
     BareEnter(int fd, qsizetype frameBytes, std::function<void()> handed)
-        : m_fd(fd), m_frame(frameBytes, '\x01'), m_handed(std::move(handed))
-    {
-    }
+        : m_fd(fd),
+          m_frame(frameBytes, '\x01'),
+          m_handed(std::move(handed))
+    {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -170,8 +171,8 @@ protected:
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat())
             return false;
         for (qsizetype at = 0; at < m_frame.size();) {
-            const ssize_t n = ::write(m_fd, m_frame.constData() + at,
-                                      static_cast<size_t>(m_frame.size() - at));
+            const ssize_t n =
+                ::write(m_fd, m_frame.constData() + at, static_cast<size_t>(m_frame.size() - at));
             if (n <= 0)
                 break;
             at += n;
@@ -475,10 +476,10 @@ struct Options {
     int clicks = 30; // mouse clicks on each window per round
     int keys = 30;   // presses of Space and of Enter per round
     int startupRuns = 30;
-    int gapMs = 100;              // idle before each action
-    int pauseMs = 1000;           // between one window's end and the next launch
-    bool bareMnemonic = false;    // the bare Qt window's button has a mnemonic
-    bool bareQSerialPort = false; // and writes through QSerialPort
+    int gapMs = 100;                // idle before each action
+    int pauseMs = 1000;             // between one window's end and the next launch
+    bool bareMnemonic = false;      // the bare Qt window's button has a mnemonic
+    bool bareQSerialPort = false;   // and writes through QSerialPort
     bool windowBareHandler = false; // the window's Enter written by a bare handler
     bool startup = true;
     bool clicksToo = true;
