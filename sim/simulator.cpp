@@ -106,7 +106,7 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     connect(&m_quiet, &QTimer::timeout, this, [this] {
         std::vector<Heard> dropped = heardIdle();
         if (!m_options.pace) {
-            handle(std::move(dropped));
+            handle(dropped);
             endSkipRun();
             return;
         }
@@ -259,7 +259,7 @@ void Simulator::take(const std::uint8_t *bytes, std::size_t size)
     std::vector<Heard> heard = heardAt(std::move(events), held, rate);
     if (!m_options.pace) {
         m_lastOnLine = start;
-        handle(std::move(heard));
+        handle(heard);
         return;
     }
     const auto byte = byteTime(rate);
@@ -395,7 +395,7 @@ void Simulator::arrive()
         due.push_back(std::move(m_arriving.front().heard));
         m_arriving.pop_front();
     }
-    handle(std::move(due));
+    handle(due);
     if (m_arriving.empty() && m_reader.pending() == 0)
         endSkipRun();
     scheduleArrivals();
@@ -435,7 +435,7 @@ void Simulator::logNoise()
     m_noiseReport.start();
 }
 
-void Simulator::handle(std::vector<Heard> heard)
+void Simulator::handle(const std::vector<Heard> &heard)
 {
     for (const Heard &h : heard) {
         const Event &event = h.event;

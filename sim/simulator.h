@@ -186,7 +186,7 @@ private:
     std::vector<Heard> heardAt(std::vector<Event> events, std::size_t held, int rate);
     // What the reader still held, dropped after a silence.
     std::vector<Heard> heardIdle();
-    void handle(std::vector<Heard> heard);
+    void handle(const std::vector<Heard> &heard);
     void noteSkipped(const Bytes &bytes, const ReadRates &rates);
     void endSkipRun();
     void logSkipped();
