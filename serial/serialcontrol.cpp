@@ -350,6 +350,8 @@ qint64 SerialControl::notOnWire() const
 
 QByteArray SerialControl::input()
 {
+    if (!m_port.isOpen())
+        return std::exchange(m_in, QByteArray());
     if (m_in.isEmpty())
         return m_port.readAll();
     QByteArray bytes = std::exchange(m_in, QByteArray());
