@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -298,6 +299,10 @@ CpuRun windowCpuRun(Bench &b, const QByteArray &block, long long total)
     ui::ReceiveBox *box = b.window->controls().Rev_Data;
     box->clearText();
     QCoreApplication::processEvents();
+    // The text of the run before is let go on a pooled thread (its file's
+    // blocks freed, its memory returned): a cost of clearing, not of this
+    // run's receiving, and on the reader's core.
+    QThreadPool::globalInstance()->waitForDone();
     QEventLoop loop;
     TailWriter writer;
     long long endNs = 0;
