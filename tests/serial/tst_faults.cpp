@@ -119,7 +119,7 @@ struct Turns {
     QList<qint64> waiting;
     QByteArray bytes;
     QObject connection; // ends the connection with this object
-    Turns(SerialControl &comm, int takeEvery, std::function<void()> atFirst)
+    Turns(SerialControl &comm, int takeEvery, const std::function<void()> &atFirst)
     {
         QObject::connect(&comm, &SerialControl::commEvent, &connection,
                          [this, &comm, takeEvery, atFirst](CommEvent event) {
