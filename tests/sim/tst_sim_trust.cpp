@@ -14,9 +14,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -26,8 +29,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "protocol/commandset.h"
+#include "protocol/frame.h"
 #include "serial/portmap.h"
 #include "sim/portlink.h"
+#include "support/commandframes.h"
 #include "support/portlinks.h"
 #include "support/pty.h"
 #include "support/simprocess.h"
@@ -199,6 +205,88 @@ struct HeldLock {
     HeldLock(const HeldLock &) = delete;
     HeldLock &operator=(const HeldLock &) = delete;
 };
+
+// In a forked child: what an open of path by uid (or by this process's
+// user when uid < 0) gives, 0 or the errno.
+int openErrorAs(int uid, const QByteArray &path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (uid >= 0 && !become(uid))
+            ::_exit(255);
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::_exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Writes frame on fd (raw, at baud when baud > 0) and waits up to kWaitMs
+// for the reply to a read-address frame: whether it came.
+bool answered(int fd, int baud)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    ::cfmakeraw(&t);
+    if (baud > 0)
+        ::cfsetspeed(&t, baud == 9600 ? B9600 : B38400);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        return false;
+    const protocol::Bytes frame = protocol::withChecksum(frames::readAddressFrame(1));
+    if (::write(fd, frame.data(), frame.size()) != ssize_t(frame.size()))
+        return false;
+    // address, 09, parameter, count, value, checksum
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (reply.size() < 9 && clock.elapsed() < kWaitMs) {
+        pollfd p{fd, POLLIN, 100};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char bytes[64];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n > 0)
+            reply.append(bytes, n);
+    }
+    return reply.size() == 9 && reply.startsWith("\x01\x09");
+}
+
+// A client of COMn: opens it as uid (or as this process's user) in a forked
+// child and asks it something; whether it was answered.
+bool answeredAs(int uid, const QByteArray &com, int baud)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (uid >= 0 && !become(uid))
+            ::_exit(3);
+        const int fd = ::open(com.constData(), O_RDWR | O_NOCTTY);
+        ::_exit(fd < 0 ? 4 : answered(fd, baud) ? 0 : 5);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+// Whether process pid is stopped (state T in /proc), waiting up to kWaitMs.
+bool stopped(qint64 pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWaitMs) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        if (end > 0 && text.mid(end + 2, 1) == "T")
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
+}
 } // namespace
 
 class TestSimTrust : public QObject
@@ -219,6 +307,8 @@ private slots:
     void leftoverTemporaryProofIsRemoved();
     void hiddenHolderIsNeverOverridden_data();
     void hiddenHolderIsNeverOverridden();
+    void hiddenHolderOpeningWithAnotherIsNeverOverridden_data();
+    void hiddenHolderOpeningWithAnotherIsNeverOverridden();
 };
 
 void TestSimTrust::untrustedComponentIsRefusedEverywhere_data()
@@ -642,6 +732,120 @@ void TestSimTrust::hiddenHolderIsNeverOverridden()
     QVERIFY(exclusive());
     QVERIFY(line.releaseUnheldExclusive());
     QVERIFY(!exclusive());
+}
+
+void TestSimTrust::hiddenHolderOpeningWithAnotherIsNeverOverridden_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<int>("baud"); // 0: alarm-sim without --baud
+    QTest::newRow("a process of another user's") << true << 0;
+    QTest::newRow("a process of the same user's that is not dumpable, --baud") << false << 9600;
+}
+
+void TestSimTrust::hiddenHolderOpeningWithAnotherIsNeverOverridden()
+{
+    // A holder the simulator cannot see into (another user's process, or a
+    // non-dumpable one of its own user's) and a second client open the line
+    // while the simulator is stopped, so the two opens reach it as one; the
+    // second closes. The holder's exclusive hold must stay for as long as
+    // it holds the line, and once it is gone, COMn must work again. As
+    // root, the simulator runs as a user of its own, who cannot read every
+    // process's descriptors as root can.
+    QFETCH(bool, otherUser);
+    QFETCH(int, baud);
+    const int simUid = unusedUid();
+    const int holderUid = otherUser ? unusedUid(simUid) : simUid;
+    if (otherUser && holderUid < 0)
+        QSKIP("a second user needs root (setresuid to an unused uid)");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    if (simUid >= 0)
+        QCOMPARE(::chown(encoded(runtime.path()).constData(), uid_t(simUid), gid_t(simUid)), 0);
+    QCOMPARE(::chmod(encoded(runtime.path()).constData(), 0700), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    SimProcess sim;
+    sim.process.setProcessEnvironment(environment);
+    sim.process.setChildProcessModifier([simUid] {
+        if (simUid >= 0 && !become(simUid))
+            ::_exit(126);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM); // after the change of user, which clears it
+    });
+    QStringList arguments{"--com", "21"};
+    if (baud > 0)
+        arguments << "--baud" << QString::number(baud);
+    sim.process.start(QStringLiteral(ALARM_SIM), arguments);
+    QVERIFY(sim.waitFor("Ctrl+C"));
+    const QByteArray com = encoded(runtime.path() + "/alarm-tester/ports/COM21");
+    char target[PATH_MAX] = {};
+    QVERIFY(::readlink(com.constData(), target, sizeof target - 1) > 0);
+    const QByteArray device(target);
+
+    QVERIFY(::kill(pid_t(sim.process.processId()), SIGSTOP) == 0);
+    QVERIFY(stopped(sim.process.processId()));
+    int report[2];
+    int command[2];
+    QCOMPARE(::pipe2(report, O_CLOEXEC), 0);
+    QCOMPARE(::pipe2(command, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // Opens, then on 'x' takes the line for itself and hides; each 'a'
+        // asks the unit something and reports whether it answered; the end
+        // of its commands closes the line without letting go of the hold.
+        ::close(report[0]);
+        ::close(command[1]);
+        const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        char byte = 'o';
+        if (fd < 0 || ::write(report[1], &byte, 1) != 1)
+            ::_exit(3);
+        while (::read(command[0], &byte, 1) == 1) {
+            if (byte == 'x') {
+                const bool hidden = ::ioctl(fd, TIOCEXCL) == 0
+                    && (holderUid < 0 || become(holderUid))
+                    && (otherUser || ::prctl(PR_SET_DUMPABLE, 0) == 0);
+                byte = hidden ? 'h' : 'f';
+            } else {
+                byte = answered(fd, baud) ? 'y' : 'n';
+            }
+            if (::write(report[1], &byte, 1) != 1)
+                ::_exit(4);
+        }
+        ::_exit(0);
+    }
+    QVERIFY(holder > 0);
+    ::close(report[1]);
+    ::close(command[0]);
+    auto tell = [&](char what) {
+        char got = 0;
+        return ::write(command[1], &what, 1) == 1 && ::read(report[0], &got, 1) == 1 ? got : '?';
+    };
+    char got = 0;
+    QCOMPARE(::read(report[0], &got, 1), ssize_t(1));
+    QCOMPARE(got, 'o');
+    const int client = ::open(device.constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(client >= 0);
+    QCOMPARE(tell('x'), 'h');
+    ::close(client);
+    QVERIFY(::kill(pid_t(sim.process.processId()), SIGCONT) == 0);
+
+    // Two exchanges in turn: the second is read on a later turn of the
+    // simulator's loop than the one that found the opens and the close.
+    QCOMPARE(tell('a'), 'y');
+    QCOMPARE(tell('a'), 'y');
+    QCOMPARE(openErrorAs(simUid, device), EBUSY); // 0: the hold was lifted
+    QCOMPARE(tell('a'), 'y');
+    QCOMPARE(openErrorAs(simUid, device), EBUSY);
+
+    // The holder goes, leaving the line exclusive: COMn leads to a line
+    // that works.
+    ::close(command[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(holder, &status, 0), holder);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(report[0]);
+    QVERIFY2(sim.waitFor("a fresh pseudo-terminal took its place"), sim.out.constData());
+    QVERIFY(answeredAs(simUid, com, baud));
+    QVERIFY(answeredAs(simUid, com, baud)); // and again: the first left no hold
 }
 
 QTEST_GUILESS_MAIN(TestSimTrust)
