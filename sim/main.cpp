@@ -237,7 +237,9 @@ void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
 void renewStuckLines(QCoreApplication &app, sim::PseudoTerminal &line, sim::PortLink &link,
                      sim::Simulator &simulator, const QString &name)
 {
-    auto look = [&line, &link, &simulator, name] {
+    // The line a renewal last failed for: said once, tried again on each look.
+    auto failedFor = std::make_shared<QString>();
+    auto look = [&line, &link, &simulator, name, failedFor] {
         if (line.master() < 0)
             return; // hung up for good
         if (line.look() != sim::PseudoTerminal::Line::Stuck) {
@@ -249,6 +251,9 @@ void renewStuckLines(QCoreApplication &app, sim::PseudoTerminal &line, sim::Port
         const bool renewed =
             line.renew([&link, &why](const QString &fresh) { return link.retarget(fresh, &why); });
         if (!renewed) {
+            if (*failedFor == old)
+                return;
+            *failedFor = old;
             say(QStringLiteral("alarm-sim: 无法换上新的伪终端，%1 仍被独占：%2 / cannot put a fresh "
                                "pseudo-terminal in place; %1 stays exclusive: %2")
                     .arg(name, why.isEmpty() ? QStringLiteral("no pseudo-terminal") : why)

@@ -33,6 +33,7 @@
 #include "protocol/frame.h"
 #include "serial/portmap.h"
 #include "sim/portlink.h"
+#include "sim/simulator.h"
 #include "support/commandframes.h"
 #include "support/portlinks.h"
 #include "support/pty.h"
@@ -309,6 +310,7 @@ private slots:
     void hiddenHolderIsNeverOverridden();
     void hiddenHolderOpeningWithAnotherIsNeverOverridden_data();
     void hiddenHolderOpeningWithAnotherIsNeverOverridden();
+    void lineNoOneHasOpenRestsTheSimulator();
 };
 
 void TestSimTrust::untrustedComponentIsRefusedEverywhere_data()
@@ -844,8 +846,64 @@ void TestSimTrust::hiddenHolderOpeningWithAnotherIsNeverOverridden()
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ::close(report[0]);
     QVERIFY2(sim.waitFor("a fresh pseudo-terminal took its place"), sim.out.constData());
+    // The fresh line has the old one's settings: raw, the rate a client
+    // set, and EXTPROC, by which --baud hears of changes.
+    {
+        const int fresh = ::open(com.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fresh >= 0);
+        termios t{};
+        QCOMPARE(::tcgetattr(fresh, &t), 0);
+        ::close(fresh);
+        QVERIFY(!(t.c_lflag & (ICANON | ECHO)));
+        if (baud > 0) {
+            QCOMPARE(::cfgetospeed(&t), speed_t(B9600));
+            QVERIFY(t.c_lflag & EXTPROC);
+        }
+    }
     QVERIFY(answeredAs(simUid, com, baud));
     QVERIFY(answeredAs(simUid, com, baud)); // and again: the first left no hold
+}
+
+void TestSimTrust::lineNoOneHasOpenRestsTheSimulator()
+{
+    // Once the simulator has let go of its own slave end (as it does to
+    // tell whether a client still holds the line), a line no one has open
+    // reads EIO and polls as hung up for good: the simulator rests until
+    // someone opens it, then answers as before.
+    testsupport::Pty line;
+    const QByteArray path = encoded(line.slavePath());
+    sim::Simulator simulator(line.master(), sim::Options{}, sim::DeviceState{});
+    const int client = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(client >= 0);
+    QVERIFY(!line.clientsGone());
+    QCOMPARE(line.slave(), -1);
+    ::close(client);
+    QVERIFY(line.clientsGone());
+    QVERIFY(line.slave() >= 0); // taken again: no one held it
+    const int again = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(again >= 0);
+    QVERIFY(!line.clientsGone());
+    ::close(again);
+    const int woken = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(woken < testsupport::kRestingWakeUps, qPrintable(QString::number(woken)));
+
+    QCOMPARE(line.look(), sim::PseudoTerminal::Line::Idle);
+    simulator.lineOpen();
+    const int next = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(next >= 0);
+    const protocol::Bytes frame = protocol::withChecksum(frames::readAddressFrame(1));
+    QCOMPARE(::write(next, frame.data(), frame.size()), ssize_t(frame.size()));
+    QByteArray reply;
+    auto replied = [&] {
+        char bytes[64];
+        const ssize_t n = ::read(next, bytes, sizeof bytes);
+        if (n > 0)
+            reply.append(bytes, n);
+        return reply.size() >= 9;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(replied(), kWaitMs);
+    QVERIFY(reply.startsWith("\x01\x09"));
+    ::close(next);
 }
 
 QTEST_GUILESS_MAIN(TestSimTrust)
