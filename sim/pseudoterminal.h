@@ -18,8 +18,10 @@ class PseudoTerminal
 {
 public:
     // The slave end is in raw mode and kept open here too, so the line does
-    // not hang up while a port closes and reopens it; the master end does
-    // not block. Neither end is inherited by child processes.
+    // not hang up while a port closes and reopens it (look() and
+    // clientsGone() let go of it for a while, to tell who holds the line);
+    // the master end does not block. Neither end is inherited by child
+    // processes.
     PseudoTerminal();
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal &) = delete;
