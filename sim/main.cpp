@@ -254,16 +254,18 @@ void renewStuckLines(QCoreApplication &app, sim::PseudoTerminal &line, sim::Port
             if (*failedFor == old)
                 return;
             *failedFor = old;
-            say(QStringLiteral("alarm-sim: 无法换上新的伪终端，%1 仍被独占：%2 / cannot put a fresh "
-                               "pseudo-terminal in place; %1 stays exclusive: %2")
+            say(QStringLiteral(
+                    "alarm-sim: 无法换上新的伪终端，%1 仍被独占：%2 / cannot put a fresh "
+                    "pseudo-terminal in place; %1 stays exclusive: %2")
                     .arg(name, why.isEmpty() ? QStringLiteral("no pseudo-terminal") : why)
                     .toStdString());
             return;
         }
         simulator.lineRenewed();
-        say(QStringLiteral("alarm-sim: %1 → %2：%3 无人打开却仍被独占，已换上新的伪终端 / %1 is now "
-                           "%2: %3 stayed exclusive with no one holding it open, so a fresh "
-                           "pseudo-terminal took its place")
+        say(QStringLiteral(
+                "alarm-sim: %1 → %2：%3 无人打开却仍被独占，已换上新的伪终端 / %1 is now "
+                "%2: %3 stayed exclusive with no one holding it open, so a fresh "
+                "pseudo-terminal took its place")
                 .arg(name, line.slavePath(), old)
                 .toStdString());
     };

@@ -209,7 +209,7 @@ private:
     Clock::time_point m_heardAt;
     bool m_runStarts = false;
     MomentTimer m_bytePace;
-    bool m_reading = true; // false once the line has closed or a hang-up is due
+    bool m_reading = true;     // false once the line has closed or a hang-up is due
     bool m_lineClosed = false; // no one has the line open; until lineOpen()
     Bytes m_out;
     std::size_t m_outStart = 0;
