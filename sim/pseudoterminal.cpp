@@ -329,11 +329,16 @@ bool PseudoTerminal::renew(const std::function<bool(const QString &)> &publish)
     }
     // The new master takes the old one's number, so whatever waits on it
     // goes on waiting, on the new line; the old line goes with it.
-    if (::dup3(master, m_master, O_CLOEXEC) < 0) {
-        ::close(m_master);
-        m_master = master;
-    } else {
-        ::close(master);
+    int moved = -1;
+    do {
+        moved = ::dup3(master, m_master, O_CLOEXEC);
+    } while (moved < 0 && (errno == EINTR || errno == EBUSY));
+    ::close(master);
+    if (moved < 0) {
+        // The link names a line that goes now; the next look tries again.
+        ::inotify_rm_watch(m_watch, watched);
+        ::close(slave);
+        return false;
     }
     if (m_slave >= 0)
         ::close(m_slave);
