@@ -104,7 +104,7 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(m_options.quietMs);
     connect(&m_quiet, &QTimer::timeout, this, [this] {
-        const std::vector<Event> dropped = m_reader.idle();
+        std::vector<Heard> dropped = heardIdle();
         if (!m_options.pace) {
             handle(dropped);
             endSkipRun();
@@ -112,8 +112,8 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
         }
         // After what is still on its way.
         const Clock::time_point at = std::max(Clock::now(), m_lineFreeAt);
-        for (const Event &event : dropped)
-            m_arriving.push_back({at, event});
+        for (Heard &heard : dropped)
+            m_arriving.push_back({at, std::move(heard)});
         scheduleArrivals();
     });
     m_noiseReport.setSingleShot(true);
@@ -192,6 +192,7 @@ void Simulator::readLine()
     } else if (n > 0) {
         const std::size_t skip = m_packet ? 1 : 0;
         const auto size = static_cast<std::size_t>(n) - skip;
+        m_bytesRead += size;
         if (m_hold.isActive()) {
             m_held.insert(m_held.end(), chunk + skip, chunk + skip + size);
             updateReadInterest();
@@ -283,20 +284,87 @@ void Simulator::take(const std::uint8_t *bytes, std::size_t size)
     std::vector<Event> events = m_reader.feed(bytes, size);
     if (m_options.checkSilence)
         checkSilence(events, held == 0, start, rate);
+    std::vector<Heard> heard = heardAt(std::move(events), held, rate);
     if (!m_options.pace) {
         m_lastOnLine = start;
-        handle(events);
+        handle(heard);
         return;
     }
     const auto byte = byteTime(rate);
     long long through = -static_cast<long long>(held);
-    for (Event &event : events) {
-        through += static_cast<long long>(event.bytes.size());
-        m_arriving.push_back({start + std::max(through, 0LL) * byte, std::move(event)});
+    for (Heard &h : heard) {
+        through += static_cast<long long>(h.event.bytes.size());
+        m_arriving.push_back({start + std::max(through, 0LL) * byte, std::move(h)});
     }
     m_lineFreeAt = start + static_cast<long long>(size) * byte;
     m_lastOnLine = m_lineFreeAt;
     scheduleArrivals();
+}
+
+void Simulator::ReadRates::add(int rate)
+{
+    if (std::find(rates, rates + count, rate) != rates + count)
+        return;
+    if (count == kShown)
+        more = true;
+    else
+        rates[count++] = rate;
+}
+
+void Simulator::ReadRates::add(const ReadRates &other)
+{
+    for (std::size_t i = 0; i < other.count; ++i)
+        add(other.rates[i]);
+    more = more || other.more;
+}
+
+std::string Simulator::ReadRates::label() const
+{
+    if (count == 0)
+        return {};
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += '/';
+        text += rates[i] > 0 ? std::to_string(rates[i]) : std::string("?");
+    }
+    return text + (more ? "/… Bd] " : " Bd] ");
+}
+
+std::vector<Simulator::Heard> Simulator::heardAt(std::vector<Event> events, std::size_t held,
+                                                 int rate)
+{
+    // The events hold the bytes in line order, each once (a bad checksum's
+    // report aside): the held ones come first.
+    ReadRates fresh;
+    fresh.add(rate);
+    std::vector<Heard> heard;
+    heard.reserve(events.size());
+    std::size_t older = held;
+    for (Event &event : events) {
+        ReadRates rates = older > 0 ? m_pendingRates : fresh;
+        if (older > 0 && event.bytes.size() > older)
+            rates.add(rate);
+        if (event.kind != Event::Kind::BadChecksum)
+            older -= std::min(older, event.bytes.size());
+        heard.push_back({std::move(event), rates});
+    }
+    if (m_reader.pending() == 0)
+        m_pendingRates = ReadRates{};
+    else if (older == 0)
+        m_pendingRates = fresh;
+    else if (m_reader.pending() > older)
+        m_pendingRates.add(rate);
+    return heard;
+}
+
+std::vector<Simulator::Heard> Simulator::heardIdle()
+{
+    std::vector<Heard> heard;
+    for (Event &event : m_reader.idle())
+        heard.push_back({std::move(event), m_pendingRates});
+    m_pendingRates = ReadRates{};
+    return heard;
 }
 
 void Simulator::checkSilence(const std::vector<Event> &events, bool fresh, Clock::time_point heard,
@@ -348,11 +416,11 @@ void Simulator::logTightFrames()
 
 void Simulator::arrive()
 {
-    std::vector<Event> due;
+    std::vector<Heard> due;
     const Clock::time_point now = Clock::now();
     while (!m_arriving.empty() && m_arriving.front().at <= now) {
         m_heardAt = m_arriving.front().at;
-        due.push_back(std::move(m_arriving.front().event));
+        due.push_back(std::move(m_arriving.front().heard));
         m_arriving.pop_front();
     }
     handle(due);
@@ -395,16 +463,17 @@ void Simulator::logNoise()
     m_noiseReport.start();
 }
 
-void Simulator::handle(const std::vector<Event> &events)
+void Simulator::handle(const std::vector<Heard> &heard)
 {
-    for (const Event &event : events) {
+    for (const Heard &h : heard) {
+        const Event &event = h.event;
         if (event.kind == Event::Kind::Skipped) {
-            noteSkipped(event.bytes);
+            noteSkipped(event.bytes, h.rates);
             continue;
         }
         endSkipRun();
         const Outcome outcome = m_device.handle(event);
-        std::string line = outcome.log;
+        std::string line = h.rates.label() + outcome.log;
         if (!outcome.reply.empty()) {
             line += " → 发 " + protocol::hexBytes(outcome.reply);
             if (m_options.garbage > 0) {
@@ -428,8 +497,9 @@ void Simulator::handle(const std::vector<Event> &events)
     updateWriteInterest();
 }
 
-void Simulator::noteSkipped(const Bytes &bytes)
+void Simulator::noteSkipped(const Bytes &bytes, const ReadRates &rates)
 {
+    m_skipped.rates.add(rates);
     if (m_skipped.bytes == 0 && !m_skipReport.isActive())
         m_skipReport.start();
     if (!m_skipped.open || m_skipped.runs == 0)
@@ -460,11 +530,11 @@ void Simulator::logSkipped()
     const std::string count = std::to_string(m_skipped.bytes);
     const std::string runs = std::to_string(m_skipped.runs);
     const bool several = m_skipped.runs > 1;
-    std::string line = "丢弃 " + count + " 字节" + (several ? "（" + runs + " 段）" : "")
-        + " / skipped " + count + (m_skipped.bytes == 1 ? " byte" : " bytes")
-        + (several ? " in " + runs + " runs" : "") + ": " + protocol::hexBytes(m_skipped.sample)
-        + (m_skipped.bytes > kSkipSample ? "…" : "");
-    m_skipped = SkipTally{{}, 0, {}, m_skipped.open};
+    std::string line = m_skipped.rates.label() + "丢弃 " + count + " 字节"
+        + (several ? "（" + runs + " 段）" : "") + " / skipped " + count
+        + (m_skipped.bytes == 1 ? " byte" : " bytes") + (several ? " in " + runs + " runs" : "")
+        + ": " + protocol::hexBytes(m_skipped.sample) + (m_skipped.bytes > kSkipSample ? "…" : "");
+    m_skipped = SkipTally{{}, 0, {}, m_skipped.open, {}};
     m_lastSkipLine = std::chrono::steady_clock::now();
     log(line);
 }

@@ -27,6 +27,10 @@
 // there has them taken at the rate the line has now, and a change to other
 // settings (an open, a client changing its rate to go on talking) holds
 // nothing.
+//
+// Every line about bytes read begins with the rate the line had when they
+// were read, "[9600 Bd]", or the rates, "[9600/19200 Bd]", when the bytes
+// of one frame or one tally were read at several.
 #pragma once
 
 #include "sim/device.h"
@@ -39,6 +43,7 @@
 #include <deque>
 #include <functional>
 #include <random>
+#include <string>
 #include <termios.h>
 
 class QSocketNotifier;
@@ -107,6 +112,8 @@ public:
     const DeviceState &state() const { return m_device.state(); }
     // Reply bytes waiting for room on the line.
     std::size_t queuedReplyBytes() const { return m_out.size() - m_outStart; }
+    // Request bytes read from the line so far, whatever became of them.
+    std::size_t bytesRead() const { return m_bytesRead; }
     // Every log line also goes here.
     void setLog(std::function<void(const std::string &)> log) { m_log = std::move(log); }
     // The rate the unit answers at: its baud code's.
@@ -129,10 +136,30 @@ signals:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // An event of the reader and when its last byte is on the line, paced.
+    // The line's rates when given bytes were read, in the order first met;
+    // a few at most, then only that there were more. 0: one the line did
+    // not report.
+    struct ReadRates {
+        static constexpr std::size_t kShown = 4;
+        int rates[kShown] = {};
+        std::size_t count = 0;
+        bool more = false;
+
+        void add(int rate);
+        void add(const ReadRates &other);
+        bool empty() const { return count == 0; }
+        // "[9600 Bd] ", or nothing if no rate was noted.
+        std::string label() const;
+    };
+    // An event of the reader and the rates its bytes were read at.
+    struct Heard {
+        Event event;
+        ReadRates rates;
+    };
+    // A heard event and when its last byte is on the line, paced.
     struct Arrival {
         Clock::time_point at;
-        Event event;
+        Heard heard;
     };
     // Bytes heard at another rate and not logged yet.
     struct Noise {
@@ -147,6 +174,7 @@ private:
         int runs = 0;
         Bytes sample;
         bool open = false;
+        ReadRates rates;
     };
 
     void readLine();
@@ -161,8 +189,14 @@ private:
     void logTightFrames();
     void noteNoise(std::size_t bytes, int lineRate);
     void logNoise();
-    void handle(const std::vector<Event> &events);
-    void noteSkipped(const Bytes &bytes);
+    // The rates of the events the reader gave from `held` bytes it had and
+    // a read at `rate` just fed to it; the rates of what it still holds
+    // are kept for the events to come.
+    std::vector<Heard> heardAt(std::vector<Event> events, std::size_t held, int rate);
+    // What the reader still held, dropped after a silence.
+    std::vector<Heard> heardIdle();
+    void handle(const std::vector<Heard> &heard);
+    void noteSkipped(const Bytes &bytes, const ReadRates &rates);
     void endSkipRun();
     void logSkipped();
     void queue(const Bytes &bytes);
@@ -175,6 +209,8 @@ private:
     int m_master;
     Options m_options;
     FrameReader m_reader;
+    // The rates the bytes the reader holds were read at.
+    ReadRates m_pendingRates;
     Device m_device;
     QSocketNotifier *m_readNotifier;
     QSocketNotifier *m_writeNotifier;
@@ -213,6 +249,7 @@ private:
     bool m_lineClosed = false; // no one has the line open; until lineOpen()
     Bytes m_out;
     std::size_t m_outStart = 0;
+    std::size_t m_bytesRead = 0;
     int m_answered = 0;
     bool m_hangUpPending = false;
     std::mt19937 m_random;

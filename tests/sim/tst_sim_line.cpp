@@ -110,7 +110,7 @@ struct SkipLines {
 
 SkipLines skipLines(const QStringList &log)
 {
-    static const QRegularExpression count(QStringLiteral("^丢弃 (\\d+) 字节"));
+    static const QRegularExpression count(QStringLiteral("^\\[[^]]+ Bd\\] 丢弃 (\\d+) 字节"));
     SkipLines s;
     for (const QString &line : log) {
         const QRegularExpressionMatch m = count.match(line);
@@ -175,13 +175,24 @@ std::uint8_t baudCode(int rate)
     return static_cast<std::uint8_t>(std::find(rates.begin(), rates.end(), rate) - rates.begin());
 }
 
-const QString kFlashLine =
+// How a log line names the rate its bytes were read at, and a fresh
+// pseudo-terminal's.
+QString at(int rate)
+{
+    return QStringLiteral("[%1 Bd] ").arg(rate);
+}
+const QString kAt = at(38400);
+const QString kFlash =
     QStringLiteral("收 0110001A0001028E19：模式 / mode: 闪光 / flash → 发 0110001A0001028E19");
-const QString kReadAddressLine =
-    QStringLiteral("收 0109004000011DDF：读取设备地址 / read address: 1 → 发 01090040000101DEC9");
+const QString kFlashLine = kAt + kFlash;
+const QString kReadAddressLine = kAt
+    + QStringLiteral("收 0109004000011DDF：读取设备地址 / read address: 1 → 发 01090040000101DEC9");
 } // namespace
 
 Q_DECLARE_METATYPE(Bytes)
+
+// Bytes the tool writes with the line at a rate.
+using RatedPieces = QList<QPair<int, QByteArray>>;
 
 class TestSimLine : public QObject
 {
@@ -189,6 +200,8 @@ class TestSimLine : public QObject
 private slots:
     void skippedBytesGiveOneLinePerRun_data();
     void skippedBytesGiveOneLinePerRun();
+    void linesNameTheRateBytesWereReadAt_data();
+    void linesNameTheRateBytesWereReadAt();
     void randomFloodGivesAFewLinesASecond();
     void requestFloodIsPushedBackAndEveryReplyComes();
     void burstsAgainstAFullQueueLoseNoRequest();
@@ -211,30 +224,32 @@ void TestSimLine::skippedBytesGiveOneLinePerRun_data()
     const Bytes flash = hex("0110001A0001028E19");
     const Bytes readAddress = hex("0109004000011DDF");
     const QString ff16 = QString("FF").repeated(16);
-    QTest::newRow("garbage before a frame") << bytesOf(hex("FF00"))
-            + bytesOf(flash) << QStringList{"丢弃 2 字节 / skipped 2 bytes: FF00", kFlashLine};
+    QTest::newRow("garbage before a frame")
+        << bytesOf(hex("FF00")) + bytesOf(flash)
+        << QStringList{kAt + "丢弃 2 字节 / skipped 2 bytes: FF00", kFlashLine};
     QTest::newRow("a long run, read in many pieces")
         << QByteArray(10000, '\xFF')
-        << QStringList{"丢弃 10000 字节 / skipped 10000 bytes: " + ff16 + "…"};
+        << QStringList{kAt + "丢弃 10000 字节 / skipped 10000 bytes: " + ff16 + "…"};
     // The second run ends a moment after the first was logged: its line
     // waits for its turn and comes after the frames.
     QTest::newRow("runs between frames")
         << QByteArray(5, '\xFF') + bytesOf(flash) + QByteArray(7, '\xFF') + bytesOf(readAddress)
-        << QStringList{"丢弃 5 字节 / skipped 5 bytes: FFFFFFFFFF", kFlashLine, kReadAddressLine,
-                       "丢弃 7 字节 / skipped 7 bytes: FFFFFFFFFFFFFF"};
+        << QStringList{kAt + "丢弃 5 字节 / skipped 5 bytes: FFFFFFFFFF", kFlashLine,
+                       kReadAddressLine, kAt + "丢弃 7 字节 / skipped 7 bytes: FFFFFFFFFFFFFF"};
     QTest::newRow("many short runs in a moment")
         << (bytesOf(hex("FF00")) + bytesOf(flash)).repeated(5)
-        << QStringList{"丢弃 2 字节 / skipped 2 bytes: FF00",
+        << QStringList{kAt + "丢弃 2 字节 / skipped 2 bytes: FF00",
                        kFlashLine,
                        kFlashLine,
                        kFlashLine,
                        kFlashLine,
                        kFlashLine,
-                       "丢弃 8 字节（4 段） / skipped 8 bytes in 4 runs: FF00FF00FF00FF00"};
+                       kAt + "丢弃 8 字节（4 段） / skipped 8 bytes in 4 runs: FF00FF00FF00FF00"};
     QTest::newRow("one byte") << bytesOf(hex("FF"))
-                              << QStringList{"丢弃 1 字节 / skipped 1 byte: FF"};
+                              << QStringList{kAt + "丢弃 1 字节 / skipped 1 byte: FF"};
     QTest::newRow("a frame cut short by silence")
-        << bytesOf(hex("0110001A00")) << QStringList{"丢弃 5 字节 / skipped 5 bytes: 0110001A00"};
+        << bytesOf(hex("0110001A00"))
+        << QStringList{kAt + "丢弃 5 字节 / skipped 5 bytes: 0110001A00"};
 }
 
 void TestSimLine::skippedBytesGiveOneLinePerRun()
@@ -245,6 +260,60 @@ void TestSimLine::skippedBytesGiveOneLinePerRun()
     options.quietMs = 20;
     Line line(options);
     QCOMPARE(line.send(stream), stream.size());
+    QTRY_COMPARE(line.log.size(), log.size());
+    // Long enough for a line held back to have come.
+    testsupport::spin(2 * sim::Simulator::kSkipReportMs);
+    QCOMPARE(line.log, log);
+}
+
+void TestSimLine::linesNameTheRateBytesWereReadAt_data()
+{
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<RatedPieces>("pieces"); // each read before the next is written
+    QTest::addColumn<QStringList>("log");
+
+    const QByteArray flash = bytesOf(hex("0110001A0001028E19"));
+    QTest::newRow("a frame") << false << RatedPieces{{9600, flash}}
+                             << QStringList{at(9600) + kFlash};
+    QTest::newRow("each frame at its own rate")
+        << false << RatedPieces{{9600, flash}, {19200, flash}}
+        << QStringList{at(9600) + kFlash, at(19200) + kFlash};
+    QTest::newRow("a frame read in two pieces at two rates")
+        << false << RatedPieces{{9600, flash.left(4)}, {19200, flash.mid(4)}}
+        << QStringList{"[9600/19200 Bd] " + kFlash};
+    QTest::newRow("paced, a frame read in two pieces at two rates")
+        << true << RatedPieces{{9600, flash.left(4)}, {19200, flash.mid(4)}}
+        << QStringList{"[9600/19200 Bd] " + kFlash};
+    QTest::newRow("a frame's first byte at one rate, the rest at another")
+        << false << RatedPieces{{9600, flash.left(1)}, {19200, flash.mid(1)}}
+        << QStringList{"[9600/19200 Bd] " + kFlash};
+    QTest::newRow("one run of skipped bytes at two rates")
+        << false << RatedPieces{{9600, bytesOf(hex("FFFF"))}, {19200, bytesOf(hex("FFFF"))}}
+        << QStringList{"[9600/19200 Bd] 丢弃 4 字节 / skipped 4 bytes: FFFFFFFF"};
+    QTest::newRow("skipped bytes at one rate, then a frame at another")
+        << false << RatedPieces{{9600, bytesOf(hex("FF00"))}, {19200, flash}}
+        << QStringList{at(9600) + "丢弃 2 字节 / skipped 2 bytes: FF00", at(19200) + kFlash};
+    QTest::newRow("a frame cut short by silence, read at two rates")
+        << false << RatedPieces{{9600, flash.left(3)}, {19200, flash.mid(3, 2)}}
+        << QStringList{"[9600/19200 Bd] 丢弃 5 字节 / skipped 5 bytes: 0110001A00"};
+}
+
+void TestSimLine::linesNameTheRateBytesWereReadAt()
+{
+    QFETCH(bool, paced);
+    QFETCH(RatedPieces, pieces);
+    QFETCH(QStringList, log);
+    sim::Options options;
+    options.quietMs = 200;
+    options.pace = paced;
+    Line line(options);
+    std::size_t sent = 0;
+    for (const auto &[rate, bytes] : pieces) {
+        QVERIFY(line.setRate(rate));
+        QCOMPARE(line.send(bytes), bytes.size());
+        sent += static_cast<std::size_t>(bytes.size());
+        QTRY_COMPARE(line.simulator->bytesRead(), sent);
+    }
     QTRY_COMPARE(line.log.size(), log.size());
     // Long enough for a line held back to have come.
     testsupport::spin(2 * sim::Simulator::kSkipReportMs);
@@ -450,7 +519,7 @@ void TestSimLine::answersOnlyAtItsRate()
     QByteArray got;
     if (answered) {
         QTRY_COMPARE(got += line.replies(), flash);
-        QCOMPARE(line.log, QStringList{kFlashLine});
+        QCOMPARE(line.log, QStringList{at(lineRate) + kFlash});
         QCOMPARE(line.simulator->state().mode, protocol::Mode::Flash);
         return;
     }
@@ -488,7 +557,7 @@ void TestSimLine::setBaudMovesTheRate()
     line.send(flash);
     got.clear();
     QTRY_COMPARE(got += line.replies(), flash);
-    QCOMPARE(line.log.last(), kFlashLine);
+    QCOMPARE(line.log.last(), at(19200) + kFlash);
 }
 
 void TestSimLine::pacedReplyTakesTheLineTime_data()
@@ -608,7 +677,7 @@ void TestSimLine::framesWithoutTheSilenceAreLogged()
         QCOMPARE(line.send(flash), flash.size());
     }
     // The line about the silence comes before the frames it is about.
-    QTRY_COMPARE(line.log.count(kFlashLine), 2);
+    QTRY_COMPARE(line.log.count(at(rate) + kFlash), 2);
     const QStringList tight = line.log.filter("came without the silence before a frame");
     QCOMPARE(tight.size(), logged ? 1 : 0);
     if (logged) {

@@ -314,8 +314,10 @@ void TestReceiveBox::caretBoundariesFarIntoALongText_data()
     QTest::newRow("digits only") << hexText(32, 256 * 9 + 6, "0123456789") << 38 << false;
     QTest::newRow("one letter at the very end")
         << hexText(33, 256 * 5 + 39, "0123456789") + QByteArray("C") << 38 << false;
-    // The text is stored in 1 MiB pieces; the view at the end spans two.
-    QTest::newRow("across a storage piece") << hexText(34, (1 << 20) + 30) << 38 << false;
+    // The bytes are stored in 1 MiB pieces (two characters each); the view
+    // at the end spans two.
+    QTest::newRow("across a storage piece")
+        << hexText(34, 2 * ui::ReceiveStore::kChunk + 30) << 38 << false;
     // Measured segments of digits only, then the first letter: every digit
     // before it takes the width it has beside letters.
     QTest::newRow("digits over measured segments, then a letter")
