@@ -673,9 +673,11 @@ void TestSimTrust::hiddenHolderIsNeverOverridden_data()
 
 void TestSimTrust::hiddenHolderIsNeverOverridden()
 {
-    // A client holds the simulator's line exclusively from a process whose
-    // descriptors the simulator cannot read. Root reads every process's, so
-    // as root the simulator's side looks from a user of its own.
+    // A client holds a fixture's line exclusively from a process whose
+    // descriptors the fixture's release cannot read (the fixtures clear a
+    // gone holder's hold in place; alarm-sim clears none, below). Root
+    // reads every process's, so as root the release looks from a user of
+    // its own.
     QFETCH(bool, otherUser);
     const int looker = unusedUid();
     const int holderUid = otherUser ? unusedUid(looker) : looker;
@@ -713,7 +715,7 @@ void TestSimTrust::hiddenHolderIsNeverOverridden()
     };
     QVERIFY(exclusive());
 
-    // As the simulator's tick would, from its own process or its own user.
+    // From this process, or from another user's.
     QVERIFY(!line.releaseUnheldExclusive());
     if (looker >= 0) {
         const pid_t look = ::fork();
