@@ -311,6 +311,8 @@ private slots:
     void hiddenHolderOpeningWithAnotherIsNeverOverridden_data();
     void hiddenHolderOpeningWithAnotherIsNeverOverridden();
     void lineNoOneHasOpenRestsTheSimulator();
+    void retargetMovesOnlyItsOwnLink_data();
+    void retargetMovesOnlyItsOwnLink();
 };
 
 void TestSimTrust::untrustedComponentIsRefusedEverywhere_data()
@@ -906,6 +908,68 @@ void TestSimTrust::lineNoOneHasOpenRestsTheSimulator()
     QTRY_VERIFY_WITH_TIMEOUT(replied(), kWaitMs);
     QVERIFY(reply.startsWith("\x01\x09"));
     ::close(next);
+}
+
+void TestSimTrust::retargetMovesOnlyItsOwnLink_data()
+{
+    QTest::addColumn<QString>("since"); // what happened after publishing
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("nothing: its own link") << "" << true;
+    QTest::newRow("the link made by hand") << "hand" << false;
+    QTest::newRow("the proof replaced") << "proof" << false;
+    QTest::newRow("the directory writable by all") << "0777" << false;
+}
+
+void TestSimTrust::retargetMovesOnlyItsOwnLink()
+{
+    // A fresh line goes under COMn only where the link and its proof are
+    // still this simulator's and the directory passes the trust rule; the
+    // link then names the new line, and so does its proof, at once.
+    QFETCH(QString, since);
+    QFETCH(bool, moves);
+    testsupport::PortLinks links;
+    testsupport::Pty first;
+    testsupport::Pty second;
+    const QString dir = links.directory();
+    const QByteArray com = encoded(dir + "/COM6");
+    const QByteArray proof = encoded(dir + '/' + serial::PortMap::proofName(6));
+    sim::PortLink link(dir);
+    QString why;
+    QCOMPARE(link.publish(6, first.slavePath(), false, &why), sim::PortLink::Result::Published);
+    if (since == "hand") {
+        QCOMPARE(::unlink(com.constData()), 0);
+        QCOMPARE(::symlink("/dev/null", com.constData()), 0);
+    } else if (since == "proof") {
+        QCOMPARE(::unlink(proof.constData()), 0);
+        QFile planted(QFile::decodeName(proof));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write(encoded(first.slavePath()) + "\n1\n");
+    } else if (!since.isEmpty()) {
+        QCOMPARE(::chmod(encoded(dir).constData(), mode_t(since.toInt(nullptr, 8))), 0);
+    }
+    char before[PATH_MAX] = {};
+    QVERIFY(::readlink(com.constData(), before, sizeof before - 1) > 0);
+
+    QCOMPARE(link.retarget(second.slavePath(), &why), moves);
+    char after[PATH_MAX] = {};
+    QVERIFY(::readlink(com.constData(), after, sizeof after - 1) > 0);
+    if (!since.isEmpty())
+        ::chmod(encoded(dir).constData(), 0700);
+    if (!moves) {
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(QByteArray(after), QByteArray(before));
+        return;
+    }
+    QCOMPARE(QFile::decodeName(after), second.slavePath());
+    QFile named(QFile::decodeName(proof));
+    QVERIFY(named.open(QIODevice::ReadOnly));
+    QCOMPARE(named.readLine().trimmed(), encoded(second.slavePath()));
+    const serial::PortTarget target = serial::PortMap(dir).resolve(6);
+    QCOMPARE(target.source, Source::Simulator);
+    QCOMPARE(target.device, second.slavePath());
+    // Nothing was left beside them.
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+    QVERIFY(link.remove());
 }
 
 QTEST_GUILESS_MAIN(TestSimTrust)
