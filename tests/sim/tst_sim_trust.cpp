@@ -652,8 +652,10 @@ void TestSimTrust::leftoverTemporaryProofIsRemoved()
     // A start killed between making its proof and renaming it into place.
     testsupport::PortLinks links;
     const QString dir = links.directory();
-    const QStringList mine = {"COM14.alive.4242.new", "COM14.alive.1.new"};
-    const QStringList others = {"COM141.alive.7.new", "COM14.alive.x.new", "COM14.alive.9"};
+    // Proofs, and links to a fresh line, left by a kill before the rename.
+    const QStringList mine = {"COM14.alive.4242.new", "COM14.alive.1.new", "COM14.4242.new"};
+    const QStringList others = {"COM141.alive.7.new", "COM14.alive.x.new", "COM14.alive.9",
+                                "COM141.7.new", "COM14.x.new"};
     for (const QString &name : mine + others) {
         QFile file(dir + '/' + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
