@@ -421,12 +421,12 @@ ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick, bool verbose)
         "    (output to /dev/null); each run is the window and cat twice, in an order drawn\n"
         "    per run; medians of the runs and of each run's ratios to the first cat, with\n"
         "    their range; cat against cat is the measurement's own spread\n");
-    std::printf("       MiB  runs | window s  ms/MiB CPU |   cat s  ms/MiB CPU | wall ratio [range]"
-                "  CPU ratio [range]   | cat/cat wall [range]  CPU [range]    | resident KiB\n");
     const Placement placement;
     if (placement.reader() >= 0)
         std::printf("    the line's writer on core %d, the reader (the window, cat) on core %d\n",
                     placement.writer(), placement.reader());
+    std::printf("       MiB  runs | window s  ms/MiB CPU |   cat s  ms/MiB CPU | wall ratio [range]"
+                "  CPU ratio [range]   | cat/cat wall [range]  CPU [range]    | resident KiB\n");
     ReceiveCpuFigures f;
     QRandomGenerator order(11);
     for (const Size &s : sizes) {
