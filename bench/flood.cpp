@@ -6,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <ctime>
 #include <fcntl.h>
@@ -47,6 +50,62 @@ long long threadCpuNs()
     return cpuNs(CLOCK_THREAD_CPUTIME_ID);
 }
 
+// The core the line's writing thread is held to, or -1 for none (section 1c
+// sets it; see Placement).
+int g_writerCore = -1;
+
+void pinThisThread(int core)
+{
+    if (core < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set);
+}
+
+// Section 1c's placement: the line's writer on the first of the cores this
+// process may use, the reader (the window's thread, and cat, which inherits
+// its affinity) on the second. Left to the scheduler, a run found the two on
+// one core or on two, and a cross-core wake-up costs several times a local
+// one here: cat against cat then differed by a third from run to run. Undone
+// when this goes.
+class Placement
+{
+public:
+    Placement()
+    {
+        CPU_ZERO(&m_original);
+        if (::pthread_getaffinity_np(::pthread_self(), sizeof m_original, &m_original) != 0)
+            return;
+        std::vector<int> cores;
+        for (int c = 0; c < CPU_SETSIZE && cores.size() < 2; ++c)
+            if (CPU_ISSET(c, &m_original))
+                cores.push_back(c);
+        if (cores.size() < 2)
+            return;
+        m_writer = cores[0];
+        m_reader = cores[1];
+        pinThisThread(m_reader);
+        g_writerCore = m_writer;
+    }
+    ~Placement()
+    {
+        if (m_reader < 0)
+            return;
+        g_writerCore = -1;
+        ::pthread_setaffinity_np(::pthread_self(), sizeof m_original, &m_original);
+    }
+    Placement(const Placement &) = delete;
+    Placement &operator=(const Placement &) = delete;
+    int writer() const { return m_writer; }
+    int reader() const { return m_reader; }
+
+private:
+    cpu_set_t m_original;
+    int m_writer = -1, m_reader = -1;
+};
+
 // Bytes [from, from + count) of the endless repetition of block.
 void writeCycled(PtyLine &line, const QByteArray &block, long long from, long long count,
                  const std::atomic<bool> &stop)
@@ -73,6 +132,7 @@ public:
     void start(PtyLine &line, const QByteArray &block, long long total)
     {
         m_thread = std::thread([this, &line, &block, total] {
+            pinThisThread(g_writerCore);
             const long long cpuStart = threadCpuNs();
             writeCycled(line, block, 0, total - 2, m_stop);
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -239,6 +299,10 @@ CpuRun windowCpuRun(Bench &b, const QByteArray &block, long long total)
     ui::ReceiveBox *box = b.window->controls().Rev_Data;
     box->clearText();
     QCoreApplication::processEvents();
+    // The text of the run before is let go on a pooled thread (its file's
+    // blocks freed, its memory returned): a cost of clearing, not of this
+    // run's receiving, and on the reader's core.
+    QThreadPool::globalInstance()->waitForDone();
     QEventLoop loop;
     TailWriter writer;
     long long endNs = 0;
@@ -294,8 +358,13 @@ CpuRun catCpuRun(const QByteArray &block, long long total)
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return run;
+    // Written from a thread of its own, as for the window.
     const std::atomic<bool> stop{false};
-    writeCycled(line, block, 0, total, stop);
+    std::thread writer([&] {
+        pinThisThread(g_writerCore);
+        writeCycled(line, block, 0, total, stop);
+    });
+    writer.join();
     int queued = 1;
     for (int quiet = 0; quiet < 2;) {
         ::ioctl(line.slave(), FIONREAD, &queued);
@@ -342,32 +411,44 @@ FloodFigures reportThroughput(Bench &b, bool quick, bool verbose)
     return f;
 }
 
-ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick)
+ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick, bool verbose)
 {
-    const std::vector<Size> sizes =
-        quick ? std::vector<Size>{{64 << 20, 3}} : std::vector<Size>{{64 << 20, 7}, {512 << 20, 5}};
+    const std::vector<Size> sizes = quick ? std::vector<Size>{{64 << 20, 5}}
+                                          : std::vector<Size>{{64 << 20, 15}, {512 << 20, 7}};
     const QByteArray block = randomBytes(1 << 20, 7);
     std::printf(
         "1c. Receive CPU against cat: the same stream on a line of its own read by cat\n"
-        "    (output to /dev/null); interleaved, median of the runs and of each run's ratio\n");
+        "    (output to /dev/null); each run is the window and cat twice, in an order drawn\n"
+        "    per run; medians of the runs and of each run's ratios to the first cat, with\n"
+        "    their range; cat against cat is the measurement's own spread\n");
+    const Placement placement;
+    if (placement.reader() >= 0)
+        std::printf("    the line's writer on core %d, the reader (the window, cat) on core %d\n",
+                    placement.writer(), placement.reader());
     std::printf("       MiB  runs | window s  ms/MiB CPU |   cat s  ms/MiB CPU | wall ratio [range]"
-                "  CPU ratio [range]   | resident KiB\n");
+                "  CPU ratio [range]   | cat/cat wall [range]  CPU [range]    | resident KiB\n");
     ReceiveCpuFigures f;
     QRandomGenerator order(11);
     for (const Size &s : sizes) {
-        std::vector<double> wall[2], cpu[2], wallRatio, cpuRatio;
+        std::vector<double> wall[2], cpu[2], wallRatio, cpuRatio, floorWall, floorCpu;
         long resident = 0;
         for (int r = 0; r < s.runs; ++r) {
-            CpuRun runs[2];
-            const bool windowFirst = order.bounded(2) == 0;
-            for (int k = 0; k < 2; ++k) {
-                if ((k == 0) == windowFirst)
-                    runs[0] = windowCpuRun(b, block, s.bytes);
-                else
-                    runs[1] = catCpuRun(block, s.bytes);
-            }
-            f.everyRunIntact = f.everyRunIntact && runs[0].ok && runs[1].ok;
-            if (!runs[0].ok || !runs[1].ok)
+            // 0: the window, 1 and 2: cat.
+            CpuRun runs[3];
+            int sequence[3] = {0, 1, 2};
+            std::shuffle(std::begin(sequence), std::end(sequence), order);
+            for (const int k : sequence)
+                runs[k] = k == 0 ? windowCpuRun(b, block, s.bytes) : catCpuRun(block, s.bytes);
+            const bool ok = runs[0].ok && runs[1].ok && runs[2].ok;
+            f.everyRunIntact = f.everyRunIntact && ok;
+            if (verbose)
+                std::printf(
+                    "     run %2d (order %d%d%d): window %.3f s %.3f s CPU, cat %.3f s %.3f "
+                    "s CPU, cat %.3f s %.3f s CPU%s\n",
+                    r, sequence[0], sequence[1], sequence[2], runs[0].wallS, runs[0].cpuS,
+                    runs[1].wallS, runs[1].cpuS, runs[2].wallS, runs[2].cpuS,
+                    ok ? "" : "  INCOMPLETE");
+            if (!ok)
                 continue;
             for (int k = 0; k < 2; ++k) {
                 wall[k].push_back(runs[k].wallS);
@@ -375,18 +456,27 @@ ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick)
             }
             wallRatio.push_back(runs[0].wallS / runs[1].wallS);
             cpuRatio.push_back(runs[0].cpuS / runs[1].cpuS);
+            floorWall.push_back(runs[2].wallS / runs[1].wallS);
+            floorCpu.push_back(runs[2].cpuS / runs[1].cpuS);
             resident = std::max(resident, runs[0].residentKiB);
         }
         if (wallRatio.empty())
             continue;
         const double mib = static_cast<double>(s.bytes) / (1 << 20);
-        const auto [wallLow, wallHigh] = std::minmax_element(wallRatio.begin(), wallRatio.end());
-        const auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatio.begin(), cpuRatio.end());
+        auto range = [](const std::vector<double> &v) {
+            const auto [low, high] = std::minmax_element(v.begin(), v.end());
+            return std::pair<double, double>{*low, *high};
+        };
+        const auto [wallLow, wallHigh] = range(wallRatio);
+        const auto [cpuLow, cpuHigh] = range(cpuRatio);
+        const auto [floorWallLow, floorWallHigh] = range(floorWall);
+        const auto [floorCpuLow, floorCpuHigh] = range(floorCpu);
         std::printf("   %7.0f %5zu | %8.3f %11.2f | %7.3f %11.2f | %5.2fx [%4.2f-%4.2f]"
-                    "  %5.2fx [%4.2f-%4.2f] | %8ld\n",
+                    "  %5.2fx [%4.2f-%4.2f] | %5.2fx [%4.2f-%4.2f]  %5.2fx [%4.2f-%4.2f] | %8ld\n",
                     mib, wallRatio.size(), median(wall[0]), median(cpu[0]) / mib * 1e3,
-                    median(wall[1]), median(cpu[1]) / mib * 1e3, median(wallRatio), *wallLow,
-                    *wallHigh, median(cpuRatio), *cpuLow, *cpuHigh, resident);
+                    median(wall[1]), median(cpu[1]) / mib * 1e3, median(wallRatio), wallLow,
+                    wallHigh, median(cpuRatio), cpuLow, cpuHigh, median(floorWall), floorWallLow,
+                    floorWallHigh, median(floorCpu), floorCpuLow, floorCpuHigh, resident);
         f.rows.push_back({mib, median(wallRatio), median(cpuRatio)});
     }
     std::printf(

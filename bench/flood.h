@@ -40,9 +40,11 @@ struct ReceiveCpuFigures {
 };
 
 // Floods 64 and 512 MiB (64 only when quick) into Rev_Data and the same
-// stream into cat on a line of its own, interleaved, and prints section 1c:
-// wall time, CPU per MiB and their ratios to cat's.
-ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick);
+// stream twice into cat on a line of its own, interleaved, and prints
+// section 1c: wall time, CPU per MiB, their ratios to the first cat's, and
+// the second cat's to the first (the spread of the measurement itself);
+// verbose also prints every run.
+ReceiveCpuFigures reportReceiveCpu(Bench &b, bool quick, bool verbose);
 void printReceiveCpuTargets(const ReceiveCpuFigures &f);
 
 // The target lines for throughput and its growth with the text held.

@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         Bench b(links);
         if (!b.open())
             return 1;
-        const ReceiveCpuFigures receiveCpu = reportReceiveCpu(b, options.quick);
+        const ReceiveCpuFigures receiveCpu = reportReceiveCpu(b, options.quick, options.verbose);
         std::printf("Targets\n");
         printReceiveCpuTargets(receiveCpu);
         b.window->Comm_Close();
@@ -123,14 +123,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const FloodFigures flood = reportThroughput(b, options.quick, options.verbose); // 1
-    reportStalls(flood.gapsMs);                                                     // 2
-    const ReceiveCpuFigures receiveCpu = reportReceiveCpu(b, options.quick);        // 1c
-    const ClickFigures click = reportClickToWire(b, clicks, clicksUnderX);          // 3
-    const ClickFigures fullBoxClick = reportClickWithFullBox(b, options.quick);     // 3b
-    printStartup(startup);                                                          // 4
-    reportLineEdit(options.oldCapSeconds);                                          // 5
-    reportLargeText(*b.window->controls().Rev_Data, options.quick);                 // 6, 7
+    const FloodFigures flood = reportThroughput(b, options.quick, options.verbose);           // 1
+    reportStalls(flood.gapsMs);                                                               // 2
+    const ReceiveCpuFigures receiveCpu = reportReceiveCpu(b, options.quick, options.verbose); // 1c
+    const ClickFigures click = reportClickToWire(b, clicks, clicksUnderX);                    // 3
+    const ClickFigures fullBoxClick = reportClickWithFullBox(b, options.quick);               // 3b
+    printStartup(startup);                                                                    // 4
+    reportLineEdit(options.oldCapSeconds);                                                    // 5
+    reportLargeText(*b.window->controls().Rev_Data, options.quick); // 6, 7
     // 1b last: it switches accessibility on for the rest of the process.
     const double listenedRate = reportAccessibleFlood(
         *b.window->controls().Rev_Data,

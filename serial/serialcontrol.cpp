@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -41,7 +43,10 @@ SerialControl::SerialControl(QObject *parent) : QObject(parent)
     m_resolver = [map = PortMap()](int port) { return map.resolve(port); };
     m_presenceCheck.setInterval(kPresenceCheckMs);
 
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { emit commEvent(kEvReceive); });
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        readOn();
+        emit commEvent(kEvReceive);
+    });
     connect(&m_port, &QSerialPort::bytesWritten, this, &SerialControl::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialControl::onErrorOccurred);
     connect(&m_presenceCheck, &QTimer::timeout, this, &SerialControl::checkDevicePresent);
@@ -98,6 +103,8 @@ SerialError SerialControl::open(int port, const PortTarget &target, const LineSe
     m_sinceEmpty = 0;
     m_queueEmpty.invalidate();
 #ifdef Q_OS_UNIX
+    const int flags = ::fcntl(static_cast<int>(m_port.handle()), F_GETFL);
+    m_readOn = flags >= 0 && (flags & O_NONBLOCK) != 0;
     m_presenceCheck.start();
 #endif
     return SerialError::None;
@@ -139,6 +146,8 @@ void SerialControl::closePort()
         m_port.close();
     }
     m_port.clearError();
+    m_in.clear();
+    m_readOn = false;
     m_device.clear();
     m_named.clear();
     m_handed.clear();
@@ -339,12 +348,60 @@ qint64 SerialControl::notOnWire() const
     return queued;
 }
 
+QByteArray SerialControl::input()
+{
+    if (!m_port.isOpen())
+        return std::exchange(m_in, QByteArray());
+    if (m_in.isEmpty())
+        return m_port.readAll();
+    QByteArray bytes = std::exchange(m_in, QByteArray());
+    bytes += m_port.readAll();
+    return bytes;
+}
+
+void SerialControl::readOn()
+{
+#ifdef Q_OS_UNIX
+    // The port reads the device once per wake-up of the event loop, and a
+    // terminal hands over at most a few KiB a read: under a flood that is a
+    // poll and a turn of the loop for every few KiB. What is waiting now is
+    // taken in this turn instead, up to a bound, so that the window's other
+    // work still gets its turns. The descriptor never blocks (the port opens
+    // it so); a read that finds nothing, an error or an end of file ends
+    // this, and the port's own next read of the descriptor meets the error
+    // again and reports it as it always does.
+    if (!m_readOn || !m_port.isOpen())
+        return;
+    if (m_in.isEmpty())
+        m_in = m_port.readAll();
+    else
+        m_in += m_port.readAll();
+    qsizetype have = m_in.size();
+    if (have >= m_readPerTurn)
+        return;
+    const int fd = static_cast<int>(m_port.handle());
+    m_in.resize(m_readPerTurn);
+    while (have < m_readPerTurn) {
+        const ssize_t n =
+            ::read(fd, m_in.data() + have, static_cast<std::size_t>(m_readPerTurn - have));
+        if (n > 0)
+            have += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    m_in.resize(have);
+#endif
+}
+
 qint64 SerialControl::discardInput()
 {
     if (!m_port.isOpen())
         return 0;
-    // What the port object has read already, then what the system holds.
-    qint64 discarded = m_port.readAll().size();
+    // What this control and the port object have read already, then what
+    // the system holds.
+    qint64 discarded = input().size();
 #ifdef Q_OS_UNIX
     const int fd = static_cast<int>(m_port.handle());
     int waiting = 0;

@@ -89,8 +89,12 @@ public:
     // write loses the port (portLost), and with it whatever was still queued.
     bool output(const QByteArray &bytes);
     // Takes every waiting byte, oldest first.
-    QByteArray input() { return m_port.readAll(); }
-    qint64 inBufferCount() const { return m_port.bytesAvailable(); }
+    QByteArray input();
+    qint64 inBufferCount() const { return m_in.size() + m_port.bytesAvailable(); }
+    // The most bytes one turn of the event loop takes from the device before
+    // it reports them (see readOn()), so that a flood leaves room for the
+    // window's other work.
+    static constexpr qsizetype kReadPerTurn = 65536;
 
     // Another mapping of port numbers to devices, for a caller that names
     // the device itself (alarm-cli's --device); PortMap's otherwise.
@@ -129,6 +133,8 @@ public:
     {
         m_nodeSwap = std::move(swap);
     }
+    // Another bound for what one turn takes (kReadPerTurn unless set).
+    void setReadPerTurnForTests(qsizetype bytes) { m_readPerTurn = bytes; }
 
 signals:
     // Something happened on the open port.
@@ -148,6 +154,7 @@ signals:
 
 private:
     bool openedWhatWasProbed(const NodeProbe &probe) const;
+    void readOn();
     void letQueuedLeave();
     void dropDriverQueue();
     void noteHandedOver(qint64 bytes);
@@ -165,6 +172,12 @@ private:
     qint64 lineTimeNs(qint64 bytes) const;
 
     QSerialPort m_port;
+    // Bytes taken from the device by readOn() and not yet by input(), all
+    // older than what the port's own buffer holds; whether the descriptor
+    // is one readOn() may read (it never blocks), and its bound.
+    QByteArray m_in;
+    bool m_readOn = false;
+    qsizetype m_readPerTurn = kReadPerTurn;
     // Frames of output() not yet wholly handed to the line, oldest first, and
     // their bytes in all: the port's write buffer holds the last of them.
     std::deque<QByteArray> m_unsent;

@@ -29,7 +29,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -205,7 +204,9 @@ std::optional<int> publish(sim::PortLink &link, const Setup &setup, const QStrin
 // Hang up only once the tool has read the last reply: closing the master
 // end throws away what still waits on the slave end. Bytes written reach
 // the slave's queue a moment later, so the queue must stay empty for a
-// while, not just once.
+// while, not just once. While that queue cannot be read (a client holds the
+// line and the simulator holds no slave end of its own) it counts as not
+// empty, up to the bound.
 void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
                        const sim::Simulator &simulator)
 {
@@ -214,10 +215,7 @@ void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
     auto emptyTicks = std::make_shared<int>(0);
     auto ticks = std::make_shared<int>(0);
     QObject::connect(drained, &QTimer::timeout, &app, [&app, &line, drained, emptyTicks, ticks] {
-        int unread = 0;
-        if (::ioctl(line.slave(), FIONREAD, &unread) != 0)
-            unread = 0;
-        *emptyTicks = unread == 0 ? *emptyTicks + 1 : 0;
+        *emptyTicks = line.unreadByClients() == 0 ? *emptyTicks + 1 : 0;
         if (*emptyTicks >= 10 || ++*ticks > 500) {
             drained->stop();
             line.closeMaster();
@@ -229,20 +227,55 @@ void hangUpOnceDrained(QCoreApplication &app, sim::PseudoTerminal &line,
 }
 
 // A pty slave stays exclusive after its last close while the master is
-// open, so a client killed with the line open would leave it exclusive, and
-// every open after it but root's would fail (8005) until the simulator
-// restarts. The hold is cleared once no client has the line open: on every
-// open or close of the line (the pseudo-terminal's watch) and on a slow tick.
-void releaseHoldsOfGoneClients(QCoreApplication &app, sim::PseudoTerminal &line)
+// open, so a client killed with the line open, or one that closed without
+// clearing its hold, would leave it exclusive, and every open after it but
+// root's would fail (8005) until the simulator restarts. The simulator never
+// clears a hold: the line tells when it is stuck (exclusive and hung up,
+// no one holding it), and then a fresh pseudo-terminal takes its place as
+// COMn. It looks on every open or close of the line (the pseudo-terminal's
+// watch) and on a slow tick.
+void renewStuckLines(QCoreApplication &app, sim::PseudoTerminal &line, sim::PortLink &link,
+                     sim::Simulator &simulator, const QString &name)
 {
+    // The line a renewal last failed for: said once, tried again on each look.
+    auto failedFor = std::make_shared<QString>();
+    auto look = [&line, &link, &simulator, name, failedFor] {
+        if (line.master() < 0)
+            return; // hung up for good
+        if (line.look() != sim::PseudoTerminal::Line::Stuck) {
+            simulator.lineOpen();
+            return;
+        }
+        const QString old = line.slavePath();
+        QString why;
+        const bool renewed =
+            line.renew([&link, &why](const QString &fresh) { return link.retarget(fresh, &why); });
+        if (!renewed) {
+            if (*failedFor == old)
+                return;
+            *failedFor = old;
+            say(QStringLiteral(
+                    "alarm-sim: 无法换上新的伪终端，%1 仍被独占：%2 / cannot put a fresh "
+                    "pseudo-terminal in place; %1 stays exclusive: %2")
+                    .arg(name, why.isEmpty() ? QStringLiteral("no pseudo-terminal") : why)
+                    .toStdString());
+            return;
+        }
+        simulator.lineRenewed();
+        say(QStringLiteral(
+                "alarm-sim: %1 → %2：%3 无人打开却仍被独占，已换上新的伪终端 / %1 is now "
+                "%2: %3 stayed exclusive with no one holding it open, so a fresh "
+                "pseudo-terminal took its place")
+                .arg(name, line.slavePath(), old)
+                .toStdString());
+    };
     auto *tick = new QTimer(&app);
     tick->setInterval(300);
-    QObject::connect(tick, &QTimer::timeout, &app, [&line] { line.releaseUnheldExclusive(); });
+    QObject::connect(tick, &QTimer::timeout, &app, look);
     tick->start();
     if (line.watchDescriptor() >= 0) {
         auto *watch = new QSocketNotifier(line.watchDescriptor(), QSocketNotifier::Read, &app);
-        QObject::connect(watch, &QSocketNotifier::activated, &app,
-                         [&line] { line.releaseUnheldExclusive(); });
+        QObject::connect(watch, &QSocketNotifier::activated, &app, look);
     }
 }
 
@@ -300,7 +333,7 @@ int run(QCoreApplication &app, const Setup &setup, int readyFd)
     if (background)
         sim::reportReady(readyFd, std::to_string(::getpid()) + ' ' + link.path().toStdString());
     hangUpOnceDrained(app, line, simulator);
-    releaseHoldsOfGoneClients(app, line);
+    renewStuckLines(app, line, link, simulator, name);
 
     const int rc = app.exec();
     if (link.remove())

@@ -314,6 +314,7 @@ void PortLink::removeLeftoverProofs(int port)
     // Proofs are made under private names (COMn.alive.<pid>.new) under the
     // lock held now: any found now is left from a start killed meanwhile.
     const QByteArray prefix = QFile::encodeName(serial::PortMap::proofName(port)) + '.';
+    const QByteArray linkPrefix = QFile::encodeName(serial::PortMap::portName(port)) + '.';
     const int copy = ::dup(m_dir);
     DIR *entries = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (!entries) {
@@ -325,9 +326,12 @@ void PortLink::removeLeftoverProofs(int port)
     std::vector<QByteArray> leftovers;
     while (const dirent *entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
-        if (!name.startsWith(prefix) || !name.endsWith(".new"))
+        // COMn.alive.<pid>.new, a proof, or COMn.<pid>.new, a link
+        // (retarget) being put in place.
+        const QByteArray &start = name.startsWith(prefix) ? prefix : linkPrefix;
+        if (!name.startsWith(start) || !name.endsWith(".new"))
             continue;
-        const QByteArray pid = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        const QByteArray pid = name.mid(start.size(), name.size() - start.size() - 4);
         if (!pid.isEmpty()
             && std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
             leftovers.push_back(name);
@@ -436,6 +440,60 @@ void PortLink::dropProof()
     ::close(m_proof);
     m_proof = -1;
     m_proofName.clear();
+}
+
+bool PortLink::retarget(const QString &target, QString *why)
+{
+    if (m_path.isEmpty()) {
+        *why = QStringLiteral("nothing is published");
+        return false;
+    }
+    // The directory passes the rule now, and is still the one published in.
+    QString text;
+    const int again = serial::PortMap::openLinkDirectory(m_directory, false, &text);
+    struct stat now {};
+    struct stat then {};
+    const bool same = again >= 0 && ::fstat(again, &now) == 0 && ::fstat(m_dir, &then) == 0
+        && now.st_dev == then.st_dev && now.st_ino == then.st_ino;
+    if (again >= 0)
+        ::close(again);
+    if (!same) {
+        *why = text.isEmpty() ? QStringLiteral("%1 was replaced").arg(m_directory) : text;
+        return false;
+    }
+    const PortLock lock(m_dir, m_port, kRemoveLockWaitMs, m_cancel);
+    if (!lock.held()) {
+        *why = lock.failure();
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(serial::PortMap::portName(m_port));
+    struct stat mine {};
+    struct stat there {};
+    if (linkText(m_dir, name) != QFile::encodeName(m_target) || ::fstat(m_proof, &mine) != 0
+        || ::fstatat(m_dir, m_proofName.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+        || mine.st_ino != there.st_ino || mine.st_dev != there.st_dev) {
+        *why = QStringLiteral("%1 is no longer this simulator's link").arg(m_path);
+        return false;
+    }
+    // Made under a private name and renamed over the link: COMn is never
+    // missing. A start after a kill in between removes the leftover.
+    const QByteArray temporary = name + '.' + QByteArray::number(::getpid()) + ".new";
+    ::unlinkat(m_dir, temporary.constData(), 0);
+    if (::symlinkat(QFile::encodeName(target).constData(), m_dir, temporary.constData()) != 0
+        || ::renameat(m_dir, temporary.constData(), m_dir, name.constData()) != 0) {
+        *why = QStringLiteral("cannot link %1: %2").arg(m_path, lastError());
+        ::unlinkat(m_dir, temporary.constData(), 0);
+        return false;
+    }
+    if (!holdProof(m_port, target, why)) {
+        // Back to the line the proof still names, which is still there.
+        ::symlinkat(QFile::encodeName(m_target).constData(), m_dir, temporary.constData());
+        if (::renameat(m_dir, temporary.constData(), m_dir, name.constData()) != 0)
+            ::unlinkat(m_dir, temporary.constData(), 0);
+        return false;
+    }
+    m_target = target;
+    return true;
 }
 
 bool PortLink::remove()

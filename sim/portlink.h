@@ -91,6 +91,13 @@ public:
     // Makes COM<port> point at target. why gets a sentence for the log when
     // the result is not Published.
     Result publish(int port, const QString &target, bool force, QString *why = nullptr);
+    // Points the link this object published at target instead (a fresh
+    // line in place of the old one): only while the directory still passes
+    // the trust rule and the link and its proof are still this object's,
+    // under COMn.lock. The link is replaced first, in one rename, then the
+    // proof, so a client that reads the link finds the new target. false,
+    // with why, when nothing changed.
+    bool retarget(const QString &target, QString *why);
     // Takes the link and the proof away where they are still this object's;
     // whether the link was (false when another simulator replaced it, or
     // nothing was published).

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <sys/types.h>
 #include <termios.h>
 
 namespace sim {
@@ -16,15 +18,18 @@ class PseudoTerminal
 {
 public:
     // The slave end is in raw mode and kept open here too, so the line does
-    // not hang up while a port closes and reopens it; the master end does
-    // not block. Neither end is inherited by child processes.
+    // not hang up while a port closes and reopens it (look() and
+    // clientsGone() let go of it for a while, to tell who holds the line);
+    // the master end does not block. Neither end is inherited by child
+    // processes.
     PseudoTerminal();
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal &) = delete;
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
-    bool isValid() const { return m_master >= 0 && m_slave >= 0; }
+    bool isValid() const { return m_valid; }
     int master() const { return m_master; }
+    // The slave end this object holds; -1 while it holds none (look()).
     int slave() const { return m_slave; }
     QString slavePath() const { return m_slavePath; }
 
@@ -38,27 +43,52 @@ public:
     // slave keeps that flag across its last close for as long as the master
     // is open (and TIOCNXCL on the master does not clear it), so a client
     // that was killed, or that closed without clearing it, would leave the
-    // line exclusive for good. This clears it when it is set and no other
-    // descriptor is open on the line. Two witnesses tell. /proc/PID/fd shows
-    // the holders among the processes whose descriptors can be read (the
-    // user's own dumpable ones, or all as root). For the others the line
-    // itself tells: the slave node is watched (inotify, which reports every
-    // process's opens and closes, another user's included) from before it
-    // is published, and opens less closes is what holds it. A line held by
-    // a process /proc cannot show, by the count, is never released; nor is
-    // one while that count is lost (its queue overflowed, or it went below
-    // zero, which only merged opens make). inotify merges an event with the
-    // same one unread just before it, so two opens close together count as
-    // one: the count can say too few only then, and too many after merged
-    // closes, which a scan that could read every process corrects.
-    // Returns whether it cleared the flag. Reads the watch, so
-    // watchDescriptor() readable is a good moment to call it.
-    bool releaseUnheldExclusive();
+    // line exclusive for good.
+    //
+    // What the line itself proves, whoever has it open (another user's
+    // process, one /proc cannot show): the master end reports a hang-up
+    // (POLLHUP) exactly while no descriptor of the slave end is open
+    // anywhere, and an open that respects the flag fails with EBUSY exactly
+    // while it is set. look() lets go of this object's own slave end when a
+    // descriptor of the line has closed (the watch on the slave node says
+    // so, inotify reporting every process's opens and closes) and the flag
+    // is set: from then on the hang-up tells whether anyone holds the line.
+    // Once it has hung up, the slave end is opened again, respecting the
+    // flag: that open succeeds (the line is idle again) or fails with EBUSY,
+    // and then, if the line is still hung up and nothing opened or closed
+    // it meanwhile, it is stuck: exclusive, with no one holding it. The flag
+    // is never cleared here while anyone may hold the line: a stuck line is
+    // replaced (renew()), a held one is left as it is.
+    enum class Line {
+        InUse, // this object holds its slave end, or someone has the line open
+        Idle,  // no one had the line open; this object holds its slave end again
+        Stuck, // exclusive, and no one has it open: only renew() frees it
+    };
+    // Reads the watch and looks again where it tells to; watchDescriptor()
+    // readable, and a slow tick, are the moments to call it.
+    Line look();
     int watchDescriptor() const { return m_watch; }
-    // Whether, by the watch's count, no process but this one has the slave
-    // end open now. False while the count is lost or merged closes left it
-    // too high: it says "gone" only when it knows.
+    // Whether no process but this one has the slave end open now, from the
+    // hang-up itself: it lets go of this object's slave end to tell.
     bool clientsGone();
+    // Bytes written to the master end that a client has not read yet:
+    // 0 on a line nobody has open, -1 while that cannot be read (a client
+    // holds the line and this object holds no slave end).
+    int unreadByClients() const;
+    // Puts a fresh pseudo-terminal in place of this one, with the line's
+    // settings (raw, rate, what a port set) and the same master descriptor
+    // number. publish is given the new slave path before the old line goes;
+    // if it returns false nothing changes. Whether the line was renewed.
+    bool renew(const std::function<bool(const QString &)> &publish);
+
+    // For fixtures that hold the slave end themselves and know the holder
+    // is gone: clears the flag where it is set and /proc shows no other
+    // holder (as root every process is read; as another user a process
+    // that cannot be read counts as a holder unless the watch's count of
+    // opens less closes is zero). Two opens with no read of the watch
+    // between them count as one, so this can be fooled; alarm-sim uses
+    // look() and renew() instead. Returns whether it cleared the flag.
+    bool releaseUnheldExclusive();
 
 private:
     enum class Holders {
@@ -68,18 +98,26 @@ private:
     };
     // Who holds the slave end, m_slave aside.
     Holders scanHolders();
-    // Reads the watch's events into m_opens.
-    void countOpens();
+    // Reads the watch's events into m_opens; whether any descriptor of the
+    // line closed (or events were lost) since the last read.
+    bool countOpens();
+    bool hungUp() const;
+    // look() without a slave end of its own.
+    Line lookFromOutside();
 
+    bool m_valid = false;
     int m_master = -1;
     int m_slave = -1;
     QString m_slavePath;
+    dev_t m_device = 0;
     // The process last found holding the slave end, looked at first.
     int m_lastHolder = 0;
     // The watch on the slave node, and the opens on it not yet closed.
     int m_watch = -1;
+    int m_watched = -1;
     long long m_opens = 0;
     bool m_countLost = false;
+    long long m_events = 0; // events read from the watch, a lost queue included
 };
 
 // The baud rate a line is set to now, read through either end of a

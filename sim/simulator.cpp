@@ -129,20 +129,7 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     m_hold.setSingleShot(true);
     m_hold.setInterval(kHoldMs);
     connect(&m_hold, &QTimer::timeout, this, &Simulator::endHold);
-    if (m_options.holdRate) {
-        // The slave end reports changes of its settings to the master only
-        // with EXTPROC set (set here through the master, which reaches the
-        // slave's settings); a client keeps it, as it keeps what it does
-        // not set itself.
-        termios settings{};
-        if (::tcgetattr(m_master, &settings) == 0) {
-            settings.c_lflag |= EXTPROC;
-            ::tcsetattr(m_master, TCSANOW, &settings);
-        }
-        int on = 1;
-        m_packet = ::ioctl(m_master, TIOCPKT, &on) == 0;
-        m_foundKnown = ::tcgetattr(m_master, &m_found) == 0;
-    }
+    askForSettingsNotices();
     m_splitPace.setInterval(2);
     connect(&m_splitPace, &QTimer::timeout, this, &Simulator::writeLine);
     if (m_options.flood)
@@ -150,6 +137,43 @@ Simulator::Simulator(int master, Options options, DeviceState state, QObject *pa
     // Paced, a sleep ends when it is due, not up to 50 µs later.
     if (m_options.pace)
         ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    updateWriteInterest();
+}
+
+void Simulator::askForSettingsNotices()
+{
+    if (!m_options.holdRate)
+        return;
+    // The slave end reports changes of its settings to the master only
+    // with EXTPROC set (set here through the master, which reaches the
+    // slave's settings); a client keeps it, as it keeps what it does not
+    // set itself.
+    termios settings{};
+    if (::tcgetattr(m_master, &settings) == 0) {
+        settings.c_lflag |= EXTPROC;
+        ::tcsetattr(m_master, TCSANOW, &settings);
+    }
+    int on = 1;
+    m_packet = ::ioctl(m_master, TIOCPKT, &on) == 0;
+    m_foundKnown = ::tcgetattr(m_master, &m_found) == 0;
+}
+
+void Simulator::lineOpen()
+{
+    if (!m_lineClosed)
+        return;
+    m_lineClosed = false;
+    updateWriteInterest();
+}
+
+void Simulator::lineRenewed()
+{
+    m_hold.stop();
+    m_held.clear();
+    m_out.clear();
+    m_outStart = 0;
+    askForSettingsNotices();
+    m_lineClosed = false;
     updateWriteInterest();
 }
 
@@ -175,9 +199,13 @@ void Simulator::readLine()
         } else if (size > 0) {
             take(chunk + skip, size);
         }
+    } else if (n < 0 && errno == EIO) {
+        // No slave end is open anywhere and all it wrote is read. The line
+        // stays readable (a hang-up) until someone opens it: reading waits
+        // for lineOpen().
+        m_lineClosed = true;
+        updateWriteInterest();
     } else if (n == 0 || errno != EAGAIN) {
-        // EIO: no slave end is open. The simulator keeps one open itself, so
-        // this only happens while the line is being torn down.
         m_reading = false;
         updateReadInterest();
     }
@@ -642,15 +670,17 @@ void Simulator::updateWriteInterest()
         }
         return;
     }
-    m_writeNotifier->setEnabled(pending || (m_options.flood && !m_hangUpPending));
+    // A hung-up line wakes every wait on it; what is owed waits for it.
+    m_writeNotifier->setEnabled(!m_lineClosed
+                                && (pending || (m_options.flood && !m_hangUpPending)));
 }
 
 void Simulator::updateReadInterest()
 {
     // Paced, the line gives no more until what it gave is all there.
     const bool lineHasRoom = !m_options.pace || m_lineFreeAt <= Clock::now();
-    const bool read = m_reading && lineHasRoom && queuedReplyBytes() < kReplyQueueLimit
-        && m_held.size() < kHeldLimit;
+    const bool read = m_reading && !m_lineClosed && lineHasRoom
+        && queuedReplyBytes() < kReplyQueueLimit && m_held.size() < kHeldLimit;
     if (read == m_readNotifier->isEnabled())
         return;
     m_readNotifier->setEnabled(read);

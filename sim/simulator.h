@@ -121,6 +121,14 @@ public:
     // Tells whether no client has the line open now (besides the simulator
     // itself); without it, held bytes are always taken.
     void setClientGone(std::function<bool()> gone) { m_clientGone = std::move(gone); }
+    // The line may be open again: reading resumes if it had stopped because
+    // no one had the line open (the master end then reads EIO, and would
+    // wake the loop without end).
+    void lineOpen();
+    // A fresh pseudo-terminal now has the master's descriptor: its settings
+    // notices are asked for again, and replies owed to the old line's
+    // client are dropped (no client of the new line asked for them).
+    void lineRenewed();
 
 signals:
     // The frame count of hangupAfter was reached and its reply is on the line.
@@ -170,6 +178,7 @@ private:
     };
 
     void readLine();
+    void askForSettingsNotices();
     void settingsChanged();
     void endHold();
     void take(const std::uint8_t *bytes, std::size_t size);
@@ -236,7 +245,8 @@ private:
     Clock::time_point m_heardAt;
     bool m_runStarts = false;
     MomentTimer m_bytePace;
-    bool m_reading = true; // false once the line has closed or a hang-up is due
+    bool m_reading = true;     // false once the line has closed or a hang-up is due
+    bool m_lineClosed = false; // no one has the line open; until lineOpen()
     Bytes m_out;
     std::size_t m_outStart = 0;
     std::size_t m_bytesRead = 0;

@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <termios.h>
@@ -109,6 +111,45 @@ void verifyLineWorks(SerialControl &comm, testsupport::Pty &pty, quint32 seed)
     QTRY_COMPARE_WITH_TIMEOUT(in.bytes, answer, 3000);
 }
 
+// What the control reported event by event while this lives: the bytes
+// waiting when each event came, and the bytes taken. Every takeEvery-th
+// event takes all that waits (the others leave it for later, as the window
+// leaves a lone byte); atFirst runs once the first event is handled.
+struct Turns {
+    QList<qint64> waiting;
+    QByteArray bytes;
+    QObject connection; // ends the connection with this object
+    Turns(SerialControl &comm, int takeEvery, const std::function<void()> &atFirst)
+    {
+        QObject::connect(&comm, &SerialControl::commEvent, &connection,
+                         [this, &comm, takeEvery, atFirst](CommEvent event) {
+                             if (event != kEvReceive)
+                                 return;
+                             waiting.append(comm.inBufferCount());
+                             if (waiting.size() % takeEvery == 0)
+                                 bytes += comm.input();
+                             if (waiting.size() == 1 && atFirst)
+                                 atFirst();
+                         });
+    }
+};
+
+// Writes the far end's bytes until the line takes no more: what it took.
+QByteArray fillTheLine(testsupport::Pty &pty, quint32 seed)
+{
+    const QByteArray offered = randomBytes(seed, 256 * 1024);
+    qsizetype done = 0;
+    for (;;) {
+        const ssize_t n =
+            ::write(pty.master(), offered.constData() + done,
+                    static_cast<std::size_t>(std::min<qsizetype>(512, offered.size() - done)));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return offered.left(done);
+}
+
 // Frames that tell each other apart: a marker, the number in 15 digits, an end.
 QByteArray numberedFrame(int n)
 {
@@ -146,6 +187,8 @@ private slots:
     void manyOpensLeaveNoDescriptorOrLock();
     void secondInstanceIs8005AndFirstKeepsWorking_data();
     void secondInstanceIs8005AndFirstKeepsWorking();
+    void floodWaitingIsTakenInFewTurns_data();
+    void floodWaitingIsTakenInFewTurns();
     void hangUpInAFloodKeepsWhatCameInOrder_data();
     void hangUpInAFloodKeepsWhatCameInOrder();
     void fullLineKeepsFramesQueued_data();
@@ -245,6 +288,75 @@ void TestFaults::secondInstanceIs8005AndFirstKeepsWorking()
     QVERIFY(startHolder(late, pty.slavePath()).startsWith("failed"));
     QVERIFY(late.waitForFinished(10000));
     verifyLineWorks(*first, pty, 3);
+}
+
+void TestFaults::floodWaitingIsTakenInFewTurns_data()
+{
+    QTest::addColumn<qsizetype>("bound");
+    QTest::addColumn<int>("takeEvery");
+    QTest::addColumn<bool>("hangUpAtFirst");
+    // A full line holds several terminal reads' worth: the first event has
+    // it all, not one read's.
+    QTest::newRow("all in one turn") << SerialControl::kReadPerTurn << 1 << false;
+    // A turn reads on up to its bound (the port's own first read may take
+    // more: the system hands a read what it has, up to the whole line); the
+    // rest comes in later turns, in order.
+    QTest::newRow("a turn's bound") << qsizetype(10000) << 1 << false;
+    // Bytes left waiting at an event come first at the next one.
+    QTest::newRow("left waiting") << qsizetype(10000) << 2 << false;
+    // The far end hangs up with bytes still on their way: the port is lost
+    // once, after the bytes it took, in order.
+    QTest::newRow("lost between turns") << qsizetype(10000) << 1 << true;
+}
+
+void TestFaults::floodWaitingIsTakenInFewTurns()
+{
+    QFETCH(qsizetype, bound);
+    QFETCH(int, takeEvery);
+    QFETCH(bool, hangUpAtFirst);
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QCOMPARE(comm->open(1, *LineSettings::parse("115200,n,8,1")), SerialError::None);
+    comm->setReadPerTurnForTests(bound);
+    QSignalSpy lost(comm.get(), &SerialControl::portLost);
+    Turns turns(*comm, takeEvery, [&pty, hangUpAtFirst] {
+        if (hangUpAtFirst)
+            pty.hangUp();
+    });
+
+    // Written before the event loop runs: all of it waits at the first event.
+    const QByteArray flood = fillTheLine(pty, 11);
+    // More than a terminal read usually hands over (4 KiB), and than a
+    // bound's worth where the row sets one.
+    QVERIFY2(flood.size()
+                 > std::max<qsizetype>(8192, bound == SerialControl::kReadPerTurn ? 0 : bound),
+             qPrintable(QString::number(flood.size())));
+
+    if (hangUpAtFirst) {
+        testsupport::verifyLostOnceThenQuiet(lost, *comm, 2000, 300);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(turns.waiting.value(0) >= std::min(bound, flood.size()));
+        QVERIFY(turns.bytes.size() >= turns.waiting.value(0));
+        QVERIFY2(turns.bytes == flood.left(turns.bytes.size()),
+                 qPrintable(QStringLiteral("%1 bytes received are not the flood's first")
+                                .arg(turns.bytes.size())));
+        QVERIFY(comm->input().isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(turns.bytes.size() + comm->inBufferCount(), flood.size(), 3000);
+    if (bound >= flood.size())
+        QCOMPARE(turns.waiting.value(0), flood.size());
+    else
+        QVERIFY2(
+            turns.waiting.value(0) >= bound,
+            qPrintable(QStringLiteral("%1 bytes at the first event").arg(turns.waiting.value(0))));
+    // Left waiting, bytes are only added to.
+    for (qsizetype i = 1; i < turns.waiting.size(); i += 2)
+        QVERIFY(takeEvery == 1 || turns.waiting.at(i) > turns.waiting.at(i - 1));
+    QCOMPARE(turns.bytes + comm->input(), flood);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(comm->portOpen());
 }
 
 void TestFaults::hangUpInAFloodKeepsWhatCameInOrder_data()

@@ -510,11 +510,11 @@ void TestSimProcess::batchStartsAndStopsWithoutRuntimeDirectory()
     QCOMPARE(said.trimmed(), QByteArray("private root: ok"));
 }
 
-// A client killed while it holds the simulator's line: the simulator keeps
-// the line's slave end open, so the kernel never clears the client's
-// exclusive hold, and without the simulator clearing it every later open
-// but root's would fail (8005) until it restarts. A live client's hold
-// stays, and a second client is refused.
+// A client killed while it holds the simulator's line: the kernel keeps its
+// exclusive hold while the master end is open, and without the simulator
+// every later open but root's would fail (8005) until it restarts; COMn
+// then leads to a line no one holds. A live client's hold stays, and a
+// second client is refused.
 void TestSimProcess::killedClientLeavesTheLineFree()
 {
     testsupport::PortLinks links;
@@ -542,11 +542,12 @@ void TestSimProcess::killedClientLeavesTheLineFree()
     QTRY_COMPARE_WITH_TIMEOUT(exclusiveHold(com), 0, 3000);
     QCOMPARE(second->open(1), serial::SerialError::None);
     QVERIFY(second->portOpen());
-    // Its own hold is a live one: it stays, and another process is refused.
+    // Its own hold is a live one: it stays, and another process is refused
+    // (on the line COMn leads to now, which may be a fresh one).
     testsupport::spin(1000);
     QCOMPARE(exclusiveHold(com), 1);
     QProcess late;
-    late.start(QStringLiteral(PORT_HOLDER), {device});
+    late.start(QStringLiteral(PORT_HOLDER), {QString::fromLocal8Bit(linkText(com))});
     QVERIFY(late.waitForFinished(kWaitMs));
     QVERIFY(late.readAllStandardOutput().startsWith("failed"));
     second->closePort();

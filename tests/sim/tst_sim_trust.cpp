@@ -14,9 +14,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -26,8 +29,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "protocol/commandset.h"
+#include "protocol/frame.h"
 #include "serial/portmap.h"
 #include "sim/portlink.h"
+#include "sim/simulator.h"
+#include "support/commandframes.h"
 #include "support/portlinks.h"
 #include "support/pty.h"
 #include "support/simprocess.h"
@@ -199,6 +206,88 @@ struct HeldLock {
     HeldLock(const HeldLock &) = delete;
     HeldLock &operator=(const HeldLock &) = delete;
 };
+
+// In a forked child: what an open of path by uid (or by this process's
+// user when uid < 0) gives, 0 or the errno.
+int openErrorAs(int uid, const QByteArray &path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (uid >= 0 && !become(uid))
+            ::_exit(255);
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::_exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Writes frame on fd (raw, at baud when baud > 0) and waits up to kWaitMs
+// for the reply to a read-address frame: whether it came.
+bool answered(int fd, int baud)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    ::cfmakeraw(&t);
+    if (baud > 0)
+        ::cfsetspeed(&t, baud == 9600 ? B9600 : B38400);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        return false;
+    const protocol::Bytes frame = protocol::withChecksum(frames::readAddressFrame(1));
+    if (::write(fd, frame.data(), frame.size()) != ssize_t(frame.size()))
+        return false;
+    // address, 09, parameter, count, value, checksum
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (reply.size() < 9 && clock.elapsed() < kWaitMs) {
+        pollfd p{fd, POLLIN, 100};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char bytes[64];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n > 0)
+            reply.append(bytes, n);
+    }
+    return reply.size() == 9 && reply.startsWith("\x01\x09");
+}
+
+// A client of COMn: opens it as uid (or as this process's user) in a forked
+// child and asks it something; whether it was answered.
+bool answeredAs(int uid, const QByteArray &com, int baud)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (uid >= 0 && !become(uid))
+            ::_exit(3);
+        const int fd = ::open(com.constData(), O_RDWR | O_NOCTTY);
+        ::_exit(fd < 0 ? 4 : answered(fd, baud) ? 0 : 5);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+// Whether process pid is stopped (state T in /proc), waiting up to kWaitMs.
+bool stopped(qint64 pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWaitMs) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        if (end > 0 && text.mid(end + 2, 1) == "T")
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
+}
 } // namespace
 
 class TestSimTrust : public QObject
@@ -219,6 +308,11 @@ private slots:
     void leftoverTemporaryProofIsRemoved();
     void hiddenHolderIsNeverOverridden_data();
     void hiddenHolderIsNeverOverridden();
+    void hiddenHolderOpeningWithAnotherIsNeverOverridden_data();
+    void hiddenHolderOpeningWithAnotherIsNeverOverridden();
+    void lineNoOneHasOpenRestsTheSimulator();
+    void retargetMovesOnlyItsOwnLink_data();
+    void retargetMovesOnlyItsOwnLink();
 };
 
 void TestSimTrust::untrustedComponentIsRefusedEverywhere_data()
@@ -558,8 +652,10 @@ void TestSimTrust::leftoverTemporaryProofIsRemoved()
     // A start killed between making its proof and renaming it into place.
     testsupport::PortLinks links;
     const QString dir = links.directory();
-    const QStringList mine = {"COM14.alive.4242.new", "COM14.alive.1.new"};
-    const QStringList others = {"COM141.alive.7.new", "COM14.alive.x.new", "COM14.alive.9"};
+    // Proofs, and links to a fresh line, left by a kill before the rename.
+    const QStringList mine = {"COM14.alive.4242.new", "COM14.alive.1.new", "COM14.4242.new"};
+    const QStringList others = {"COM141.alive.7.new", "COM14.alive.x.new", "COM14.alive.9",
+                                "COM141.7.new", "COM14.x.new"};
     for (const QString &name : mine + others) {
         QFile file(dir + '/' + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -581,9 +677,11 @@ void TestSimTrust::hiddenHolderIsNeverOverridden_data()
 
 void TestSimTrust::hiddenHolderIsNeverOverridden()
 {
-    // A client holds the simulator's line exclusively from a process whose
-    // descriptors the simulator cannot read. Root reads every process's, so
-    // as root the simulator's side looks from a user of its own.
+    // A client holds a fixture's line exclusively from a process whose
+    // descriptors the fixture's release cannot read (the fixtures clear a
+    // gone holder's hold in place; alarm-sim clears none, below). Root
+    // reads every process's, so as root the release looks from a user of
+    // its own.
     QFETCH(bool, otherUser);
     const int looker = unusedUid();
     const int holderUid = otherUser ? unusedUid(looker) : looker;
@@ -621,7 +719,7 @@ void TestSimTrust::hiddenHolderIsNeverOverridden()
     };
     QVERIFY(exclusive());
 
-    // As the simulator's tick would, from its own process or its own user.
+    // From this process, or from another user's.
     QVERIFY(!line.releaseUnheldExclusive());
     if (looker >= 0) {
         const pid_t look = ::fork();
@@ -642,6 +740,238 @@ void TestSimTrust::hiddenHolderIsNeverOverridden()
     QVERIFY(exclusive());
     QVERIFY(line.releaseUnheldExclusive());
     QVERIFY(!exclusive());
+}
+
+void TestSimTrust::hiddenHolderOpeningWithAnotherIsNeverOverridden_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<int>("baud"); // 0: alarm-sim without --baud
+    QTest::newRow("a process of another user's") << true << 0;
+    QTest::newRow("a process of the same user's that is not dumpable, --baud") << false << 9600;
+}
+
+void TestSimTrust::hiddenHolderOpeningWithAnotherIsNeverOverridden()
+{
+    // A holder the simulator cannot see into (another user's process, or a
+    // non-dumpable one of its own user's) and a second client open the line
+    // while the simulator is stopped, so the two opens reach it as one; the
+    // second closes. The holder's exclusive hold must stay for as long as
+    // it holds the line, and once it is gone, COMn must work again. As
+    // root, the simulator runs as a user of its own, who cannot read every
+    // process's descriptors as root can.
+    QFETCH(bool, otherUser);
+    QFETCH(int, baud);
+    const int simUid = unusedUid();
+    const int holderUid = otherUser ? unusedUid(simUid) : simUid;
+    if (otherUser && holderUid < 0)
+        QSKIP("a second user needs root (setresuid to an unused uid)");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    if (simUid >= 0)
+        QCOMPARE(::chown(encoded(runtime.path()).constData(), uid_t(simUid), gid_t(simUid)), 0);
+    QCOMPARE(::chmod(encoded(runtime.path()).constData(), 0700), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    SimProcess sim;
+    sim.process.setProcessEnvironment(environment);
+    sim.process.setChildProcessModifier([simUid] {
+        if (simUid >= 0 && !become(simUid))
+            ::_exit(126);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM); // after the change of user, which clears it
+    });
+    QStringList arguments{"--com", "21"};
+    if (baud > 0)
+        arguments << "--baud" << QString::number(baud);
+    sim.process.start(QStringLiteral(ALARM_SIM), arguments);
+    QVERIFY(sim.waitFor("Ctrl+C"));
+    const QByteArray com = encoded(runtime.path() + "/alarm-tester/ports/COM21");
+    char target[PATH_MAX] = {};
+    QVERIFY(::readlink(com.constData(), target, sizeof target - 1) > 0);
+    const QByteArray device(target);
+
+    QVERIFY(::kill(pid_t(sim.process.processId()), SIGSTOP) == 0);
+    QVERIFY(stopped(sim.process.processId()));
+    int report[2];
+    int command[2];
+    QCOMPARE(::pipe2(report, O_CLOEXEC), 0);
+    QCOMPARE(::pipe2(command, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // Opens, then on 'x' takes the line for itself and hides; each 'a'
+        // asks the unit something and reports whether it answered; the end
+        // of its commands closes the line without letting go of the hold.
+        ::close(report[0]);
+        ::close(command[1]);
+        const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        char byte = 'o';
+        if (fd < 0 || ::write(report[1], &byte, 1) != 1)
+            ::_exit(3);
+        while (::read(command[0], &byte, 1) == 1) {
+            if (byte == 'x') {
+                const bool hidden = ::ioctl(fd, TIOCEXCL) == 0
+                    && (holderUid < 0 || become(holderUid))
+                    && (otherUser || ::prctl(PR_SET_DUMPABLE, 0) == 0);
+                byte = hidden ? 'h' : 'f';
+            } else {
+                byte = answered(fd, baud) ? 'y' : 'n';
+            }
+            if (::write(report[1], &byte, 1) != 1)
+                ::_exit(4);
+        }
+        ::_exit(0);
+    }
+    QVERIFY(holder > 0);
+    ::close(report[1]);
+    ::close(command[0]);
+    auto tell = [&](char what) {
+        char got = 0;
+        return ::write(command[1], &what, 1) == 1 && ::read(report[0], &got, 1) == 1 ? got : '?';
+    };
+    char got = 0;
+    QCOMPARE(::read(report[0], &got, 1), ssize_t(1));
+    QCOMPARE(got, 'o');
+    const int client = ::open(device.constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(client >= 0);
+    QCOMPARE(tell('x'), 'h');
+    ::close(client);
+    QVERIFY(::kill(pid_t(sim.process.processId()), SIGCONT) == 0);
+
+    // Two exchanges in turn: the second is read on a later turn of the
+    // simulator's loop than the one that found the opens and the close.
+    QCOMPARE(tell('a'), 'y');
+    QCOMPARE(tell('a'), 'y');
+    QCOMPARE(openErrorAs(simUid, device), EBUSY); // 0: the hold was lifted
+    QCOMPARE(tell('a'), 'y');
+    QCOMPARE(openErrorAs(simUid, device), EBUSY);
+
+    // The holder goes, leaving the line exclusive: COMn leads to a line
+    // that works.
+    ::close(command[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(holder, &status, 0), holder);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(report[0]);
+    QVERIFY2(sim.waitFor("a fresh pseudo-terminal took its place"), sim.out.constData());
+    // The fresh line has the old one's settings: raw, the rate a client
+    // set, and EXTPROC, by which --baud hears of changes.
+    {
+        const int fresh = ::open(com.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fresh >= 0);
+        termios t{};
+        QCOMPARE(::tcgetattr(fresh, &t), 0);
+        ::close(fresh);
+        QVERIFY(!(t.c_lflag & (ICANON | ECHO)));
+        if (baud > 0) {
+            QCOMPARE(::cfgetospeed(&t), speed_t(B9600));
+            QVERIFY(t.c_lflag & EXTPROC);
+        }
+    }
+    QVERIFY(answeredAs(simUid, com, baud));
+    QVERIFY(answeredAs(simUid, com, baud)); // and again: the first left no hold
+}
+
+void TestSimTrust::lineNoOneHasOpenRestsTheSimulator()
+{
+    // Once the simulator has let go of its own slave end (as it does to
+    // tell whether a client still holds the line), a line no one has open
+    // reads EIO and polls as hung up for good: the simulator rests until
+    // someone opens it, then answers as before.
+    testsupport::Pty line;
+    const QByteArray path = encoded(line.slavePath());
+    sim::Simulator simulator(line.master(), sim::Options{}, sim::DeviceState{});
+    const int client = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(client >= 0);
+    QVERIFY(!line.clientsGone());
+    QCOMPARE(line.slave(), -1);
+    ::close(client);
+    QVERIFY(line.clientsGone());
+    QVERIFY(line.slave() >= 0); // taken again: no one held it
+    const int again = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(again >= 0);
+    QVERIFY(!line.clientsGone());
+    ::close(again);
+    const int woken = testsupport::wakeUpsWhileIdle(500);
+    QVERIFY2(woken < testsupport::kRestingWakeUps, qPrintable(QString::number(woken)));
+
+    QCOMPARE(line.look(), sim::PseudoTerminal::Line::Idle);
+    simulator.lineOpen();
+    const int next = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(next >= 0);
+    const protocol::Bytes frame = protocol::withChecksum(frames::readAddressFrame(1));
+    QCOMPARE(::write(next, frame.data(), frame.size()), ssize_t(frame.size()));
+    QByteArray reply;
+    auto replied = [&] {
+        char bytes[64];
+        const ssize_t n = ::read(next, bytes, sizeof bytes);
+        if (n > 0)
+            reply.append(bytes, n);
+        return reply.size() >= 9;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(replied(), kWaitMs);
+    QVERIFY(reply.startsWith("\x01\x09"));
+    ::close(next);
+}
+
+void TestSimTrust::retargetMovesOnlyItsOwnLink_data()
+{
+    QTest::addColumn<QString>("since"); // what happened after publishing
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("nothing: its own link") << "" << true;
+    QTest::newRow("the link made by hand") << "hand" << false;
+    QTest::newRow("the proof replaced") << "proof" << false;
+    QTest::newRow("the directory writable by all") << "0777" << false;
+}
+
+void TestSimTrust::retargetMovesOnlyItsOwnLink()
+{
+    // A fresh line goes under COMn only where the link and its proof are
+    // still this simulator's and the directory passes the trust rule; the
+    // link then names the new line, and so does its proof, at once.
+    QFETCH(QString, since);
+    QFETCH(bool, moves);
+    testsupport::PortLinks links;
+    testsupport::Pty first;
+    testsupport::Pty second;
+    const QString dir = links.directory();
+    const QByteArray com = encoded(dir + "/COM6");
+    const QByteArray proof = encoded(dir + '/' + serial::PortMap::proofName(6));
+    sim::PortLink link(dir);
+    QString why;
+    QCOMPARE(link.publish(6, first.slavePath(), false, &why), sim::PortLink::Result::Published);
+    if (since == "hand") {
+        QCOMPARE(::unlink(com.constData()), 0);
+        QCOMPARE(::symlink("/dev/null", com.constData()), 0);
+    } else if (since == "proof") {
+        QCOMPARE(::unlink(proof.constData()), 0);
+        QFile planted(QFile::decodeName(proof));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write(encoded(first.slavePath()) + "\n1\n");
+    } else if (!since.isEmpty()) {
+        QCOMPARE(::chmod(encoded(dir).constData(), mode_t(since.toInt(nullptr, 8))), 0);
+    }
+    char before[PATH_MAX] = {};
+    QVERIFY(::readlink(com.constData(), before, sizeof before - 1) > 0);
+
+    QCOMPARE(link.retarget(second.slavePath(), &why), moves);
+    char after[PATH_MAX] = {};
+    QVERIFY(::readlink(com.constData(), after, sizeof after - 1) > 0);
+    if (!since.isEmpty())
+        ::chmod(encoded(dir).constData(), 0700);
+    if (!moves) {
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(QByteArray(after), QByteArray(before));
+        return;
+    }
+    QCOMPARE(QFile::decodeName(after), second.slavePath());
+    QFile named(QFile::decodeName(proof));
+    QVERIFY(named.open(QIODevice::ReadOnly));
+    QCOMPARE(named.readLine().trimmed(), encoded(second.slavePath()));
+    const serial::PortTarget target = serial::PortMap(dir).resolve(6);
+    QCOMPARE(target.source, Source::Simulator);
+    QCOMPARE(target.device, second.slavePath());
+    // Nothing was left beside them.
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+    QVERIFY(link.remove());
 }
 
 QTEST_GUILESS_MAIN(TestSimTrust)
