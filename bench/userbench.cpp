@@ -24,13 +24,14 @@
 //
 //   alarm-bench-user [--quick] [--rounds N] [--clicks N] [--keys N]
 //                    [--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic]
-//                    [--bare-qserialport]
+//                    [--bare-qserialport] [--window-bare-handler]
 //   alarm-bench-user --child-window | --child-startup ...  (internal)
 //   ALARM_BENCH_WRAP="valgrind --tool=callgrind ..." alarm-bench-user ...
 //     (every window of section A run under that command, for a profile)
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -46,6 +47,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <random>
@@ -62,6 +64,7 @@
 #include "figures.h"
 #include "ptyline.h"
 #include "startup.h"
+#include "protocol/commandset.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/mainwindow.h"
@@ -131,13 +134,67 @@ private:
     long long m_eventNs = 0;
 };
 
-// "--child-window": the program's window as main() makes it, its port
-// opened on COM1 (the parent's link) at 115200 baud with Com_Open, then
-// "ready=1 x=X y=Y" for SG_Cmd(0)'s centre on the screen.
+// The descriptor of the window's open serial line: the one pseudo-terminal
+// among the process's descriptors.
+int openLineDescriptor()
+{
+    for (int fd = 0; fd < 256; ++fd) {
+        char link[64];
+        char target[256];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        if (n > 0 && std::strncmp(target, "/dev/pts/", 9) == 0)
+            return fd;
+    }
+    return -1;
+}
+
+// With --bare-handler, the window's SG_Cmd(0) has the bare window's handler
+// in front of its own: Enter's press is written with write(2) on the line's
+// descriptor as the button gets it, and goes no further. What is left
+// against the bare window is then Qt delivering the key in this window.
+class BareEnter : public QObject
+{
+public:
+    BareEnter(int fd, qsizetype frameBytes, std::function<void()> handed)
+        : m_fd(fd),
+          m_frame(frameBytes, '\x01'),
+          m_handed(std::move(handed))
+    {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat())
+            return false;
+        for (qsizetype at = 0; at < m_frame.size();) {
+            const ssize_t n =
+                ::write(m_fd, m_frame.constData() + at, static_cast<size_t>(m_frame.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        m_handed();
+        return true;
+    }
+
+private:
+    int m_fd;
+    QByteArray m_frame;
+    std::function<void()> m_handed;
+};
+
+// "--child-window [--bare-handler]": the program's window as main() makes
+// it, its port opened on COM1 (the parent's link) at 115200 baud with
+// Com_Open, then "ready=1 x=X y=Y" for SG_Cmd(0)'s centre on the screen.
 int runWindowChild(int argc, char **argv)
 {
     if (argc < 2 || std::strcmp(argv[1], "--child-window") != 0)
         return -1;
+    const bool bareHandler = argc >= 3 && std::strcmp(argv[2], "--bare-handler") == 0;
     QApplication app(argc, argv);
     ui::startApplication(app);
     ui::MainWindow window;
@@ -173,6 +230,15 @@ int runWindowChild(int argc, char **argv)
         }
         ready.stop();
         QPushButton *off = c.commandButton(protocol::CommandId::Off);
+        if (bareHandler) {
+            const protocol::Bytes frame = protocol::lineBytes(
+                protocol::command(protocol::CommandId::Off), protocol::CommandInput{});
+            // Filters run last installed first: the stamp's goes on after.
+            auto *bare = new BareEnter(openLineDescriptor(), static_cast<qsizetype>(frame.size()),
+                                       [&stamp] { stamp.handed(); });
+            bare->setParent(off);
+            off->installEventFilter(bare);
+        }
         off->installEventFilter(&stamp);
         window.activateWindow();
         off->setFocus(Qt::OtherFocusReason);
@@ -410,10 +476,11 @@ struct Options {
     int clicks = 30; // mouse clicks on each window per round
     int keys = 30;   // presses of Space and of Enter per round
     int startupRuns = 30;
-    int gapMs = 100;              // idle before each action
-    int pauseMs = 1000;           // between one window's end and the next launch
-    bool bareMnemonic = false;    // the bare Qt window's button has a mnemonic
-    bool bareQSerialPort = false; // and writes through QSerialPort
+    int gapMs = 100;                // idle before each action
+    int pauseMs = 1000;             // between one window's end and the next launch
+    bool bareMnemonic = false;      // the bare Qt window's button has a mnemonic
+    bool bareQSerialPort = false;   // and writes through QSerialPort
+    bool windowBareHandler = false; // the window's Enter written by a bare handler
     bool startup = true;
     bool clicksToo = true;
 };
@@ -450,6 +517,8 @@ bool readOptions(int argc, char **argv, Options &o)
             o.bareMnemonic = true;
         } else if (std::strcmp(a, "--bare-qserialport") == 0) {
             o.bareQSerialPort = true;
+        } else if (std::strcmp(a, "--window-bare-handler") == 0) {
+            o.windowBareHandler = true;
         } else {
             ok = false;
         }
@@ -457,7 +526,7 @@ bool readOptions(int argc, char **argv, Options &o)
             std::fprintf(stderr,
                          "usage: %s [--quick] [--rounds N] [--clicks N] [--keys N] "
                          "[--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic] "
-                         "[--bare-qserialport]\n",
+                         "[--bare-qserialport] [--window-bare-handler]\n",
                          argv[0]);
             return false;
         }
@@ -623,8 +692,10 @@ private:
     {
         const std::string frame = std::to_string(m_frameBytes ? m_frameBytes : 8);
         if (target == Target::Window) {
-            l.process = std::make_unique<WindowProcess>(selfPath(),
-                                                        std::vector<std::string>{"--child-window"});
+            std::vector<std::string> args{"--child-window"};
+            if (m_o.windowBareHandler)
+                args.emplace_back("--bare-handler");
+            l.process = std::make_unique<WindowProcess>(selfPath(), args);
         } else if (target == Target::Bare) {
             std::vector<std::string> args{m_bareLines[0].slavePath().toStdString(), frame,
                                           std::to_string(kBareLeft)};
@@ -810,6 +881,9 @@ void printClicksUser(const Options &o, const ClickFiguresUser &f)
                 o.bareMnemonic ? "; the bare Qt button has a mnemonic" : "");
     if (o.bareQSerialPort)
         std::printf("   the bare Qt window writes through QSerialPort::write() and flush()\n");
+    if (o.windowBareHandler)
+        std::printf("   the program's Enter is written by the bare window's handler, put in front\n"
+                    "   of its button's own\n");
     std::printf("   %-26s %7s  %-17s  %-17s  %5s\n", "ms, all rounds", "median", "[quartiles]",
                 "{min – max}", "n");
     for (int t = kTargets - 1; t >= 0; --t) {

@@ -422,21 +422,62 @@ bool SerialControl::output(const QByteArray &bytes)
     m_unsentBytes += bytes.size();
     m_sinceEmpty += bytes.size();
     m_queueEmpty.invalidate();
-    if (m_port.write(bytes) != bytes.size()) {
-        if (m_port.isOpen())
-            losePort(m_port.errorString());
-        return false;
+    const qint64 direct = writeWhileNothingQueued(bytes);
+    if (direct < bytes.size()) {
+        const QByteArray rest = bytes.mid(direct);
+        if (m_port.write(rest) != rest.size()) {
+            if (m_port.isOpen())
+                losePort(m_port.errorString());
+            return false;
+        }
+        // QSerialPort only queues; hand the frame to the device now rather
+        // than after the repaint the click has caused. This does not block:
+        // what a full line cannot take stays queued.
+        m_port.flush();
+        // A device that has gone away refuses that first write: the error has
+        // lost the port by now, and nothing was sent.
+        if (!m_port.isOpen())
+            return false;
+    } else {
+        reportSentLater();
     }
-    // QSerialPort only queues; hand the frame to the device now rather than
-    // after the repaint the click has caused. This does not block: what a
-    // full line cannot take stays queued.
-    m_port.flush();
-    // A device that has gone away refuses that first write: the error has
-    // lost the port by now, and nothing was sent.
-    if (!m_port.isOpen())
-        return false;
     reportHandedOver();
     return true;
+}
+
+qint64 SerialControl::writeWhileNothingQueued(const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    // With nothing queued before them the bytes go to the device straight
+    // away, without QSerialPort arming its write notifier (a wake-up of the
+    // event loop) for a write it then does at once. Whatever the line does
+    // not take, and any failure, is left to QSerialPort, which queues it or
+    // reports the error as it always has.
+    if (m_port.bytesToWrite() > 0)
+        return 0;
+    const ssize_t n = ::write(static_cast<int>(m_port.handle()), bytes.constData(),
+                              static_cast<size_t>(bytes.size()));
+    return n > 0 ? n : 0;
+#else
+    Q_UNUSED(bytes);
+    return 0;
+#endif
+}
+
+void SerialControl::reportSentLater()
+{
+    // As QSerialPort's bytesWritten would have: on a later turn of the event
+    // loop, once for all that left the program meanwhile.
+    if (m_sentReportPending)
+        return;
+    m_sentReportPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sentReportPending = false;
+            onBytesWritten();
+        },
+        Qt::QueuedConnection);
 }
 
 void SerialControl::onBytesWritten()

@@ -158,6 +158,8 @@ private:
     void letQueuedLeave();
     void dropDriverQueue();
     void noteHandedOver(qint64 bytes);
+    qint64 writeWhileNothingQueued(const QByteArray &bytes);
+    void reportSentLater();
     void onBytesWritten();
     void reportHandedOver();
     void onErrorOccurred(QSerialPort::SerialPortError error);
@@ -199,6 +201,8 @@ private:
     // queue has been empty (invalid while it is not).
     qint64 m_sinceEmpty = 0;
     QElapsedTimer m_queueEmpty;
+    // A write that QSerialPort did not see is reported sent on the next turn.
+    bool m_sentReportPending = false;
 };
 
 } // namespace serial

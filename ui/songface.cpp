@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 
 namespace ui {
 namespace {
@@ -34,6 +36,54 @@ QString firstOf(QStringList candidates)
     std::stable_partition(candidates.begin(), candidates.end(), madeForSimplifiedChinese);
     return candidates.isEmpty() ? QString() : candidates.first();
 }
+
+// A text's advance in a font, as QFontMetricsF gives it. Where the face has
+// no table that substitutes or moves glyphs, laying a text out is adding up
+// its characters' advances, which the font engine keeps per character: the
+// port list's hundred and more entries are measured without shaping each.
+class TextAdvance
+{
+public:
+    explicit TextAdvance(const QFont &font) : m_metrics(font), m_raw(QRawFont::fromFont(font))
+    {
+        m_byCharacter = m_raw.isValid();
+        for (const char *table : {"GSUB", "GPOS", "kern", "morx"}) {
+            if (m_byCharacter && !m_raw.fontTable(table).isEmpty())
+                m_byCharacter = false;
+        }
+    }
+
+    qreal operator()(const QString &text)
+    {
+        if (!m_byCharacter)
+            return m_metrics.horizontalAdvance(text);
+        qreal advance = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            // Printable ASCII the face itself has; anything else is laid out.
+            if (u < 0x20 || u >= 0x7F || !m_raw.supportsCharacter(c))
+                return m_metrics.horizontalAdvance(text);
+            qreal &known = m_advance[u];
+            if (known < 0)
+                known = m_metrics.horizontalAdvance(c);
+            advance += known;
+        }
+        return advance;
+    }
+
+private:
+    QFontMetricsF m_metrics;
+    QRawFont m_raw;
+    bool m_byCharacter = false;
+    std::array<qreal, 0x80> m_advance = filled(-1);
+
+    static std::array<qreal, 0x80> filled(qreal value)
+    {
+        std::array<qreal, 0x80> a{};
+        a.fill(value);
+        return a;
+    }
+};
 
 } // namespace
 
@@ -74,9 +124,10 @@ QFont fitToHalfWidth(QFont font, const QStringList &texts)
 {
     const QFontMetricsF metrics(font);
     const qreal halfWidth = metrics.horizontalAdvance(QChar(0x4E00)) / 2; // 一
+    TextAdvance advanceOf(font);
     qreal ratio = 1;
     for (const QString &text : texts) {
-        const qreal advance = metrics.horizontalAdvance(text);
+        const qreal advance = advanceOf(text);
         if (advance > 0)
             ratio = std::min(ratio, halfWidth * static_cast<qreal>(text.size()) / advance);
     }

@@ -4,12 +4,14 @@
 
 // The serial control on real pseudo-terminals: settings on the line, error
 // numbers for failed opens, one write per output, and a port that goes away.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ private slots:
     void errorNumbers_data();
     void errorNumbers();
     void outputIsOneExactWrite();
+    void sentIsReportedOnceOnALaterTurn();
     void onTheWireOnAPtyIsAtTheFarEnd();
     void hangUpLosesThePortOnceAndGoesQuiet();
     void vanishedNodeLosesThePortOnce();
@@ -270,6 +273,56 @@ int waitingAtMaster(const testsupport::Pty &pty)
     return ::ioctl(pty.master(), FIONREAD, &waiting) == 0 ? waiting : -1;
 }
 } // namespace
+
+namespace {
+// n bytes from the far end of a pty, read without turning the event loop.
+QByteArray readWithoutTurning(const testsupport::Pty &pty, qsizetype n)
+{
+    QByteArray got;
+    QDeadlineTimer deadline(1000);
+    while (got.size() < n && !deadline.hasExpired()) {
+        pollfd p{pty.master(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t r = ::read(pty.master(), buffer, sizeof buffer);
+        if (r <= 0)
+            break;
+        got.append(buffer, r);
+    }
+    return got;
+}
+} // namespace
+
+void TestSerialControl::sentIsReportedOnceOnALaterTurn()
+{
+    testsupport::Pty pty;
+    auto comm = controlFor(pty.slavePath());
+    QCOMPARE(comm->open(1), SerialError::None);
+    int sent = 0;
+    connect(comm.get(), &SerialControl::commEvent, this, [&sent](CommEvent event) {
+        if (event == kEvSend)
+            ++sent;
+    });
+    // Two frames in one turn of the event loop: each is at the far end when
+    // output() returns (the far end reads without this loop turning)...
+    const QByteArray first = QByteArray::fromHex("01030000000AC5CD");
+    const QByteArray second = QByteArray::fromHex("A00AAA0A");
+    QVERIFY(comm->output(first));
+    QCOMPARE(readWithoutTurning(pty, first.size()), first);
+    QVERIFY(comm->output(second));
+    QCOMPARE(readWithoutTurning(pty, second.size()), second);
+    // ...and both are reported sent once, never from inside output(), where
+    // a receiver writing again would run inside the writer.
+    QCOMPARE(sent, 0);
+    QTRY_COMPARE(sent, 1);
+    QCoreApplication::processEvents(); // whatever else was posted meanwhile
+    QCOMPARE(sent, 1);
+    // The next frame, on a later turn, has a report of its own.
+    QVERIFY(comm->output(first));
+    QTRY_COMPARE(sent, 2);
+    QCOMPARE(pty.readUntilQuiet(), first);
+}
 
 void TestSerialControl::onTheWireOnAPtyIsAtTheFarEnd()
 {
