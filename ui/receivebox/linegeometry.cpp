@@ -47,6 +47,10 @@ void LineGeometry::measure()
     }
     const auto paired = [](qint32 a0, qint32 a1) { return a0 + a1 * (qint64(1) << 32); };
     const auto fits = [](qint32 a) { return a > -kLargestPaired && a < kLargestPaired; };
+    for (ByteAdvances &t : m_advances)
+        t.uniform =
+            std::all_of(t.pair.begin(), t.pair.end(), [&](qint32 a) { return a == t.pair[0]; });
+    m_paired.uniform = m_advances[0].uniform && m_advances[1].uniform;
     m_pairedUsable = true;
     for (std::size_t b = 0; b < 256; ++b) {
         const qint32 a0 = m_advances[0].pair[b], a1 = m_advances[1].pair[b];
@@ -158,6 +162,18 @@ qint64 LineGeometry::advanceAt(qsizetype index) const
     return t.end[byte & 15];
 }
 
+void LineGeometry::readRun(qsizetype base, qsizetype count, bool more, bool uniform,
+                           unsigned char *buffer) const
+{
+    // Each byte with the one after it, which the advance of its second
+    // digit depends on; the text's last byte has none. With uniform
+    // advances only the text's last byte is looked at.
+    if (!uniform)
+        m_text.readBytes(base, count + (more ? 1 : 0), reinterpret_cast<char *>(buffer));
+    else if (!more)
+        buffer[count - 1] = m_text.byteAt(base + count - 1);
+}
+
 template<typename Mark>
 qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const
 {
@@ -166,10 +182,8 @@ qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 
     unsigned char buffer[kRead + 1];
     for (qsizetype base = from; base < to; base += kRead) {
         const qsizetype count = std::min(kRead, to - base);
-        // Each byte with the one after it, which the advance of its second
-        // digit depends on; the text's last byte has none.
         const bool more = base + count < n;
-        m_text.readBytes(base, count + (more ? 1 : 0), reinterpret_cast<char *>(buffer));
+        readRun(base, count, more, t.uniform, buffer);
         const qsizetype joined = more ? count : count - 1;
         qsizetype j = 0;
         while (j < joined) {
@@ -178,6 +192,10 @@ qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 
             if (inBlock == 0)
                 mark(at, x);
             const qsizetype stop = std::min(joined, j + kBlockBytes - inBlock);
+            if (t.uniform) {
+                x += 2 * (stop - j) * t.pair[0];
+                j = stop;
+            }
             for (; j < stop; ++j) {
                 const unsigned char b = buffer[j];
                 x +=
@@ -206,7 +224,7 @@ void LineGeometry::addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], 
     for (qsizetype base = from; base < to; base += kRead) {
         const qsizetype count = std::min(kRead, to - base);
         const bool more = base + count < n;
-        m_text.readBytes(base, count + (more ? 1 : 0), reinterpret_cast<char *>(buffer));
+        readRun(base, count, more, t.uniform, buffer);
         const qsizetype joined = more ? count : count - 1;
         qsizetype j = 0;
         while (j < joined) {
@@ -216,9 +234,14 @@ void LineGeometry::addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], 
                 mark(at, x);
             const qsizetype stop = std::min(joined, j + kBlockBytes - inBlock);
             qint64 sum = 0;
+            if (t.uniform) {
+                sum = 2 * (stop - j) * t.pair[0];
+                j = stop;
+            }
             for (; j < stop; ++j) {
                 const unsigned char b = buffer[j];
-                sum += t.pair[b] + t.pair[static_cast<unsigned char>((b << 4) | (buffer[j + 1] >> 4))];
+                sum +=
+                    t.pair[b] + t.pair[static_cast<unsigned char>((b << 4) | (buffer[j + 1] >> 4))];
             }
             splitPaired(sum, x);
         }

@@ -9,8 +9,9 @@
 //
 // A character's advance comes from per-font tables (LineMetrics), turned
 // into tables by received byte, so a run of received bytes is measured with
-// two lookups a byte straight from the store, without rendering its hex;
-// while the text has no letter, the same two lookups give both shapings.
+// two lookups a byte straight from the store, without rendering its hex
+// (none where every digit has one advance, as in a fixed-pitch font); while
+// the text has no letter, the same lookups give both shapings.
 // The x of the first character of every segment of kSegment characters is
 // kept for both ways digits can be shaped (with and without letters in the
 // text), so the first letter changes nothing already measured. Inside a
@@ -93,9 +94,13 @@ private:
     // digit by the byte itself and its second digit, followed by the next
     // byte's first, by (its low half << 4 | the next byte's high half); and
     // a digit ending the text by the digit.
+    // When every entry of pair is the same (digits of one width, no pair
+    // kerned), a run's sum is its length times it, and no byte but the
+    // text's last needs reading.
     struct ByteAdvances {
         std::array<qint32, 256> pair{};
         std::array<qint32, 16> end{};
+        bool uniform = false;
     };
     // Both contexts' advances in one number, a0 + a1 * 2^32, so one addition
     // adds both and a run of digits-only text is measured for both shapings
@@ -104,6 +109,7 @@ private:
     struct PairedAdvances {
         std::array<qint64, 256> pair{};
         std::array<qint64, 16> end{};
+        bool uniform = false;
     };
     static constexpr qint64 kLargestPaired = qint64(1) << 22;
 
@@ -118,6 +124,9 @@ private:
     // context; mark(j, x so far) at every byte j that starts a block.
     template<typename Mark>
     qint64 addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const;
+    // Bytes [base, base + count) into buffer, and the next one if more.
+    void readRun(qsizetype base, qsizetype count, bool more, bool uniform,
+                 unsigned char *buffer) const;
     // The same in both contexts at once, x[context] carried on; mark(j, x).
     template<typename Mark>
     void addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], Mark mark) const;
