@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -308,26 +309,40 @@ void TestReceiveBox::caretBoundariesFarIntoALongText_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("piece");  // characters a piece, as the line delivers them
     QTest::addColumn<bool>("paint"); // whether the box paints after each piece
+    // The box's own font, or a family whose digits and letters differ in
+    // width (every byte then takes its own advances).
+    QTest::addColumn<QString>("family");
     // Long enough for several blocks of kept positions, with a block boundary
     // among the characters in view at the end.
-    QTest::newRow("letters and digits") << hexText(31, 256 * 7 + 30) << 38 << false;
-    QTest::newRow("digits only") << hexText(32, 256 * 9 + 6, "0123456789") << 38 << false;
+    QTest::newRow("letters and digits") << hexText(31, 256 * 7 + 30) << 38 << false << QString();
+    QTest::newRow("digits only") << hexText(32, 256 * 9 + 6, "0123456789") << 38 << false
+                                 << QString();
     QTest::newRow("one letter at the very end")
-        << hexText(33, 256 * 5 + 39, "0123456789") + QByteArray("C") << 38 << false;
+        << hexText(33, 256 * 5 + 39, "0123456789") + QByteArray("C") << 38 << false << QString();
     // The bytes are stored in 1 MiB pieces (two characters each); the view
     // at the end spans two.
     QTest::newRow("across a storage piece")
-        << hexText(34, 2 * ui::ReceiveStore::kChunk + 30) << 38 << false;
+        << hexText(34, 2 * ui::ReceiveStore::kChunk + 30) << 38 << false << QString();
     // Measured segments of digits only, then the first letter: every digit
     // before it takes the width it has beside letters.
     QTest::newRow("digits over measured segments, then a letter")
-        << hexText(35, 3 * (1 << 18) + 7, "0123456789") + QByteArray("E") << 38 << false;
+        << hexText(35, 3 * (1 << 18) + 7, "0123456789") + QByteArray("E") << 38 << false
+        << QString();
     // Painted as it arrives: the positions kept for the view at the end are
     // carried on with each piece, over segments and in both shapings.
     QTest::newRow("painted as it arrives, over segments")
-        << hexText(36, 2 * (1 << 18) + 302) << 1030 << true;
+        << hexText(36, 2 * (1 << 18) + 302) << 1030 << true << QString();
     QTest::newRow("digits painted as they arrive, then a letter")
-        << hexText(37, (1 << 18) + 1001, "0123456789") + QByteArray("B") << 514 << true;
+        << hexText(37, (1 << 18) + 1001, "0123456789") + QByteArray("B") << 514 << true
+        << QString();
+    const QString proportional = QStringLiteral("Noto Sans CJK SC");
+    QTest::newRow("letters and digits, proportional")
+        << hexText(38, 256 * 7 + 30) << 38 << false << proportional;
+    QTest::newRow("digits painted as they arrive, proportional")
+        << hexText(40, (1 << 18) + 1002, "0123456789") << 514 << true << proportional;
+    QTest::newRow("digits painted as they arrive, then a letter, proportional")
+        << hexText(39, (1 << 18) + 1001, "0123456789") + QByteArray("B") << 514 << true
+        << proportional;
 }
 
 void TestReceiveBox::caretBoundariesFarIntoALongText()
@@ -335,6 +350,13 @@ void TestReceiveBox::caretBoundariesFarIntoALongText()
     QFETCH(QByteArray, text);
     QFETCH(int, piece);
     QFETCH(bool, paint);
+    QFETCH(QString, family);
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPixelSize(14);
+        QCOMPARE(QFontInfo(font).family(), family);
+        m_box->setFont(font);
+    }
     // Arrives in pieces, as it does from the line.
     for (qsizetype at = 0; at < text.size(); at += piece) {
         appendHex(m_box, text.mid(at, piece));

@@ -21,6 +21,16 @@ bool hasLetterDigit(unsigned char byte)
 // Bytes read from the store at a time when a run is measured.
 constexpr qsizetype kRead = 4096;
 
+// A sum of paired advances (a0 + a1 * 2^32) added to both contexts' x: the
+// low half, read as signed, is the first context's sum, which holds while
+// that sum is within 2^31 either way.
+void splitPaired(qint64 sum, qint64 (&x)[2])
+{
+    const auto low = static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(sum)));
+    x[0] += low;
+    x[1] += (sum - low) / (qint64(1) << 32);
+}
+
 } // namespace
 
 void LineGeometry::measure()
@@ -34,6 +44,23 @@ void LineGeometry::measure()
             t.pair[static_cast<std::size_t>(b)] = m_metrics->pair[k][b >> 4][b & 15];
         for (int d = 0; d < 16; ++d)
             t.end[static_cast<std::size_t>(d)] = m_metrics->last[k][d];
+    }
+    const auto paired = [](qint32 a0, qint32 a1) { return a0 + a1 * (qint64(1) << 32); };
+    const auto fits = [](qint32 a) { return a > -kLargestPaired && a < kLargestPaired; };
+    for (ByteAdvances &t : m_advances)
+        t.uniform =
+            std::all_of(t.pair.begin(), t.pair.end(), [&](qint32 a) { return a == t.pair[0]; });
+    m_paired.uniform = m_advances[0].uniform && m_advances[1].uniform;
+    m_pairedUsable = true;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const qint32 a0 = m_advances[0].pair[b], a1 = m_advances[1].pair[b];
+        m_paired.pair[b] = paired(a0, a1);
+        m_pairedUsable = m_pairedUsable && fits(a0) && fits(a1);
+    }
+    for (std::size_t d = 0; d < 16; ++d) {
+        const qint32 a0 = m_advances[0].end[d], a1 = m_advances[1].end[d];
+        m_paired.end[d] = paired(a0, a1);
+        m_pairedUsable = m_pairedUsable && fits(a0) && fits(a1);
     }
     m_measured = true;
 }
@@ -135,6 +162,18 @@ qint64 LineGeometry::advanceAt(qsizetype index) const
     return t.end[byte & 15];
 }
 
+void LineGeometry::readRun(qsizetype base, qsizetype count, bool more, bool uniform,
+                           unsigned char *buffer) const
+{
+    // Each byte with the one after it, which the advance of its second
+    // digit depends on; the text's last byte has none. With uniform
+    // advances only the text's last byte is looked at.
+    if (!uniform)
+        m_text.readBytes(base, count + (more ? 1 : 0), reinterpret_cast<char *>(buffer));
+    else if (!more)
+        buffer[count - 1] = m_text.byteAt(base + count - 1);
+}
+
 template<typename Mark>
 qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const
 {
@@ -143,10 +182,8 @@ qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 
     unsigned char buffer[kRead + 1];
     for (qsizetype base = from; base < to; base += kRead) {
         const qsizetype count = std::min(kRead, to - base);
-        // Each byte with the one after it, which the advance of its second
-        // digit depends on; the text's last byte has none.
         const bool more = base + count < n;
-        m_text.readBytes(base, count + (more ? 1 : 0), reinterpret_cast<char *>(buffer));
+        readRun(base, count, more, t.uniform, buffer);
         const qsizetype joined = more ? count : count - 1;
         qsizetype j = 0;
         while (j < joined) {
@@ -155,6 +192,10 @@ qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 
             if (inBlock == 0)
                 mark(at, x);
             const qsizetype stop = std::min(joined, j + kBlockBytes - inBlock);
+            if (t.uniform) {
+                x += 2 * (stop - j) * t.pair[0];
+                j = stop;
+            }
             for (; j < stop; ++j) {
                 const unsigned char b = buffer[j];
                 x +=
@@ -169,6 +210,48 @@ qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 
         }
     }
     return x;
+}
+
+template<typename Mark>
+void LineGeometry::addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], Mark mark) const
+{
+    // A block is kBlockBytes bytes, 2 * kBlockBytes advances, each within
+    // kLargestPaired: its sum splits back exactly.
+    static_assert(2 * kBlockBytes * kLargestPaired <= (qint64(1) << 31));
+    const qsizetype n = m_text.byteCount();
+    const PairedAdvances &t = m_paired;
+    unsigned char buffer[kRead + 1];
+    for (qsizetype base = from; base < to; base += kRead) {
+        const qsizetype count = std::min(kRead, to - base);
+        const bool more = base + count < n;
+        readRun(base, count, more, t.uniform, buffer);
+        const qsizetype joined = more ? count : count - 1;
+        qsizetype j = 0;
+        while (j < joined) {
+            const qsizetype at = base + j;
+            const qsizetype inBlock = at & (kBlockBytes - 1);
+            if (inBlock == 0)
+                mark(at, x);
+            const qsizetype stop = std::min(joined, j + kBlockBytes - inBlock);
+            qint64 sum = 0;
+            if (t.uniform) {
+                sum = 2 * (stop - j) * t.pair[0];
+                j = stop;
+            }
+            for (; j < stop; ++j) {
+                const unsigned char b = buffer[j];
+                sum +=
+                    t.pair[b] + t.pair[static_cast<unsigned char>((b << 4) | (buffer[j + 1] >> 4))];
+            }
+            splitPaired(sum, x);
+        }
+        if (!more) {
+            if (((base + j) & (kBlockBytes - 1)) == 0)
+                mark(base + j, x);
+            const unsigned char b = buffer[j];
+            splitPaired(t.pair[b] + t.end[b & 15], x);
+        }
+    }
 }
 
 LineGeometry::Blocks &LineGeometry::blocksSlot(qsizetype segment, int context,
@@ -207,25 +290,40 @@ void LineGeometry::extend(qsizetype from)
             x[k] +=
                 m_advances[k].pair[static_cast<std::size_t>(join)] - m_advances[k].end[before & 15];
     }
-    // Digits keep the widths they have beside letters until the text is
-    // cleared: once a letter is in, the other shaping is no longer needed.
-    for (int k = m_hasLetter ? 1 : 0; k < 2; ++k) {
-        // The blocks of the segment being filled, if they are cached and
-        // reach the old end, are kept up with the text as it is measured.
-        Blocks *tail = nullptr;
+    // The blocks of the segment being filled, if they are cached and reach
+    // the old end, are kept up with the text as it is measured.
+    Blocks *tail[2] = {};
+    for (int k = 0; k < 2; ++k) {
         for (Blocks &b : m_blocks) {
             if (b.context == k && b.segment == first / kSegmentBytes
                 && b.segment * kSegmentBytes + qsizetype(b.x.size()) * kBlockBytes >= first)
-                tail = &b;
+                tail[k] = &b;
         }
-        x[k] = addBytes(first, n, k, x[k], [&](qsizetype j, qint64 at) {
-            if ((j & (kSegmentBytes - 1)) == 0) {
-                m_segmentX[k].push_back(at);
-                tail = tail ? &blocksSlot(j / kSegmentBytes, k, at) : nullptr;
-            } else if (tail) {
-                tail->x.push_back(at);
+    }
+    const auto mark = [&](int k, qsizetype j, qint64 at) {
+        if ((j & (kSegmentBytes - 1)) == 0) {
+            m_segmentX[k].push_back(at);
+            if (tail[k]) {
+                tail[k] = &blocksSlot(j / kSegmentBytes, k, at);
+                // The slot may have been the other context's tail.
+                if (tail[1 - k] == tail[k])
+                    tail[1 - k] = nullptr;
             }
+        } else if (tail[k]) {
+            tail[k]->x.push_back(at);
+        }
+    };
+    // Digits keep the widths they have beside letters until the text is
+    // cleared: once a letter is in, the other shaping is no longer needed.
+    // Until then both are measured, in one pass where the advances allow.
+    if (!m_hasLetter && m_pairedUsable) {
+        addBytesPaired(first, n, x, [&](qsizetype j, const qint64(&at)[2]) {
+            mark(0, j, at[0]);
+            mark(1, j, at[1]);
         });
+    } else {
+        for (int k = m_hasLetter ? 1 : 0; k < 2; ++k)
+            x[k] = addBytes(first, n, k, x[k], [&](qsizetype j, qint64 at) { mark(k, j, at); });
     }
     m_widths[0] = x[0];
     m_widths[1] = x[1];

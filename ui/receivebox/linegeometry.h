@@ -9,7 +9,9 @@
 //
 // A character's advance comes from per-font tables (LineMetrics), turned
 // into tables by received byte, so a run of received bytes is measured with
-// two lookups a byte straight from the store, without rendering its hex.
+// two lookups a byte straight from the store, without rendering its hex
+// (none where every digit has one advance, as in a fixed-pitch font); while
+// the text has no letter, the same lookups give both shapings.
 // The x of the first character of every segment of kSegment characters is
 // kept for both ways digits can be shaped (with and without letters in the
 // text), so the first letter changes nothing already measured. Inside a
@@ -92,10 +94,24 @@ private:
     // digit by the byte itself and its second digit, followed by the next
     // byte's first, by (its low half << 4 | the next byte's high half); and
     // a digit ending the text by the digit.
+    // When every entry of pair is the same (digits of one width, no pair
+    // kerned), a run's sum is its length times it, and no byte but the
+    // text's last needs reading.
     struct ByteAdvances {
         std::array<qint32, 256> pair{};
         std::array<qint32, 16> end{};
+        bool uniform = false;
     };
+    // Both contexts' advances in one number, a0 + a1 * 2^32, so one addition
+    // adds both and a run of digits-only text is measured for both shapings
+    // in one pass. A sum of fewer than 2^31 / kLargestPaired advances splits
+    // back exactly (splitPaired), negative advances included.
+    struct PairedAdvances {
+        std::array<qint64, 256> pair{};
+        std::array<qint64, 16> end{};
+        bool uniform = false;
+    };
+    static constexpr qint64 kLargestPaired = qint64(1) << 22;
 
     void measure();
     void rebuild();
@@ -108,6 +124,12 @@ private:
     // context; mark(j, x so far) at every byte j that starts a block.
     template<typename Mark>
     qint64 addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const;
+    // Bytes [base, base + count) into buffer, and the next one if more.
+    void readRun(qsizetype base, qsizetype count, bool more, bool uniform,
+                 unsigned char *buffer) const;
+    // The same in both contexts at once, x[context] carried on; mark(j, x).
+    template<typename Mark>
+    void addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], Mark mark) const;
     // The cached blocks of a segment in a context, or a slot made for them.
     Blocks &blocksSlot(qsizetype segment, int context, qint64 segmentX) const;
     const Blocks &blocksOf(qsizetype segment) const;
@@ -116,6 +138,8 @@ private:
     QFont m_font;
     std::unique_ptr<LineMetrics> m_metrics; // valid whenever there is text
     ByteAdvances m_advances[2];             // [context], from m_metrics
+    PairedAdvances m_paired;                // both contexts, from m_metrics
+    bool m_pairedUsable = false;            // every advance within kLargestPaired
     bool m_measured = false;
     // Digits take the widths they have next to letters once any letter is
     // in the text; in digits-only text they have their own.
