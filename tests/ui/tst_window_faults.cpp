@@ -74,6 +74,7 @@ private slots:
     void hangUpInAFloodShowsWhatCameAndOneBox_data();
     void hangUpInAFloodShowsWhatCameAndOneBox();
     void commandAfterTheFarEndVanishedShowsOneBox();
+    void writeThatLosesThePortShowsWhatItTried();
     void commandsOnAFullLineWaitForRoom_data();
     void commandsOnAFullLineWaitForRoom();
 };
@@ -155,6 +156,28 @@ void TestWindowFaults::commandAfterTheFarEndVanishedShowsOneBox()
     QCOMPARE(f.log.errors.size(), 1);
     QVERIFY2(wakeUps < testsupport::kRestingWakeUps,
              qPrintable(QString("%1 wake-ups after the loss").arg(wakeUps)));
+}
+
+void TestWindowFaults::writeThatLosesThePortShowsWhatItTried()
+{
+    // A reply is in the receive box and an older frame in 数据发送 when the
+    // next command's write meets a hang-up: the box is told, 数据发送 shows
+    // the frame the command tried to send and the receive box is cleared,
+    // as for a command that went out.
+    WindowFixture f;
+    QVERIFY(f.open());
+    f.c().Txt_Send->setText(QStringLiteral("0103"));
+    QVERIFY(f.deliver(QByteArray::fromHex("0110001A0001"), 6, 2000));
+    QVERIFY(!f.receiveText().isEmpty());
+    f.pty.hangUp();
+    QStringList whileBoxShown;
+    f.log.whileErrorShown = [&] { whileBoxShown << f.sendText() << f.receiveText(); };
+    f.c().commandButton(C::Off)->click();
+    QCOMPARE(f.log.errors.size(), 1);
+    QCOMPARE(whileBoxShown, (QStringList{QStringLiteral("0110001A0001000FD8"), QString()}));
+    QCOMPARE(f.sendText(), QStringLiteral("0110001A0001000FD8"));
+    QCOMPARE(f.receiveText(), QString());
+    verifyLost(f);
 }
 
 void TestWindowFaults::commandsOnAFullLineWaitForRoom_data()
