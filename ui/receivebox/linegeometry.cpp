@@ -174,11 +174,12 @@ void LineGeometry::readRun(qsizetype base, qsizetype count, bool more, bool unif
         buffer[count - 1] = m_text.byteAt(base + count - 1);
 }
 
-template<typename Mark>
-qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const
+template<typename Table, typename Mark, typename Add>
+void LineGeometry::walkBytes(qsizetype from, qsizetype to, const Table &t, Mark mark, Add add) const
 {
+    // Block by block: mark(at) at each block's first byte, then the sum of
+    // the block's advances to add.
     const qsizetype n = m_text.byteCount();
-    const ByteAdvances &t = m_advances[context];
     unsigned char buffer[kRead + 1];
     for (qsizetype base = from; base < to; base += kRead) {
         const qsizetype count = std::min(kRead, to - base);
@@ -190,48 +191,7 @@ qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 
             const qsizetype at = base + j;
             const qsizetype inBlock = at & (kBlockBytes - 1);
             if (inBlock == 0)
-                mark(at, x);
-            const qsizetype stop = std::min(joined, j + kBlockBytes - inBlock);
-            if (t.uniform) {
-                x += 2 * (stop - j) * t.pair[0];
-                j = stop;
-            }
-            for (; j < stop; ++j) {
-                const unsigned char b = buffer[j];
-                x +=
-                    t.pair[b] + t.pair[static_cast<unsigned char>((b << 4) | (buffer[j + 1] >> 4))];
-            }
-        }
-        if (!more) {
-            if (((base + j) & (kBlockBytes - 1)) == 0)
-                mark(base + j, x);
-            const unsigned char b = buffer[j];
-            x += t.pair[b] + t.end[b & 15];
-        }
-    }
-    return x;
-}
-
-template<typename Mark>
-void LineGeometry::addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], Mark mark) const
-{
-    // A block is kBlockBytes bytes, 2 * kBlockBytes advances, each within
-    // kLargestPaired: its sum splits back exactly.
-    static_assert(2 * kBlockBytes * kLargestPaired <= (qint64(1) << 31));
-    const qsizetype n = m_text.byteCount();
-    const PairedAdvances &t = m_paired;
-    unsigned char buffer[kRead + 1];
-    for (qsizetype base = from; base < to; base += kRead) {
-        const qsizetype count = std::min(kRead, to - base);
-        const bool more = base + count < n;
-        readRun(base, count, more, t.uniform, buffer);
-        const qsizetype joined = more ? count : count - 1;
-        qsizetype j = 0;
-        while (j < joined) {
-            const qsizetype at = base + j;
-            const qsizetype inBlock = at & (kBlockBytes - 1);
-            if (inBlock == 0)
-                mark(at, x);
+                mark(at);
             const qsizetype stop = std::min(joined, j + kBlockBytes - inBlock);
             qint64 sum = 0;
             if (t.uniform) {
@@ -243,15 +203,35 @@ void LineGeometry::addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], 
                 sum +=
                     t.pair[b] + t.pair[static_cast<unsigned char>((b << 4) | (buffer[j + 1] >> 4))];
             }
-            splitPaired(sum, x);
+            add(sum);
         }
         if (!more) {
             if (((base + j) & (kBlockBytes - 1)) == 0)
-                mark(base + j, x);
+                mark(base + j);
             const unsigned char b = buffer[j];
-            splitPaired(t.pair[b] + t.end[b & 15], x);
+            add(t.pair[b] + t.end[b & 15]);
         }
     }
+}
+
+template<typename Mark>
+qint64 LineGeometry::addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const
+{
+    walkBytes(
+        from, to, m_advances[context], [&](qsizetype at) { mark(at, x); },
+        [&](qint64 sum) { x += sum; });
+    return x;
+}
+
+template<typename Mark>
+void LineGeometry::addBytesPaired(qsizetype from, qsizetype to, qint64 (&x)[2], Mark mark) const
+{
+    // A block is kBlockBytes bytes, 2 * kBlockBytes advances, each within
+    // kLargestPaired: its sum splits back exactly.
+    static_assert(2 * kBlockBytes * kLargestPaired <= (qint64(1) << 31));
+    walkBytes(
+        from, to, m_paired, [&](qsizetype at) { mark(at, x); },
+        [&](qint64 sum) { splitPaired(sum, x); });
 }
 
 LineGeometry::Blocks &LineGeometry::blocksSlot(qsizetype segment, int context,

@@ -124,6 +124,11 @@ private:
     // context; mark(j, x so far) at every byte j that starts a block.
     template<typename Mark>
     qint64 addBytes(qsizetype from, qsizetype to, int context, qint64 x, Mark mark) const;
+    // The advances of the characters of bytes [from, to) by table t (a
+    // ByteAdvances or the PairedAdvances), handed to add a block's sum at a
+    // time; mark(j) first at every byte j that starts a block.
+    template<typename Table, typename Mark, typename Add>
+    void walkBytes(qsizetype from, qsizetype to, const Table &t, Mark mark, Add add) const;
     // Bytes [base, base + count) into buffer, and the next one if more.
     void readRun(qsizetype base, qsizetype count, bool more, bool uniform,
                  unsigned char *buffer) const;
