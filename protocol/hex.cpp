@@ -4,6 +4,8 @@
 
 #include "protocol/hex.h"
 
+#include <type_traits>
+
 namespace protocol {
 
 std::string hexDigits(std::int32_t n)
@@ -30,19 +32,40 @@ std::string hexBytes(const std::uint8_t *bytes, std::size_t count)
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> parseHexPairs(std::string_view text)
+namespace {
+
+// One reading for both widths of text: a character outside the 256 the
+// table holds is not a digit.
+template<typename Char>
+std::optional<std::vector<std::uint8_t>> parsePairs(std::basic_string_view<Char> text)
 {
     if (text.empty() || text.size() % 2 != 0)
         return std::nullopt;
+    const auto digit = [](Char c) -> int {
+        const auto code = static_cast<std::make_unsigned_t<Char>>(c);
+        return code < kHexDigitValue.size() ? kHexDigitValue[code] : -1;
+    };
     std::vector<std::uint8_t> bytes(text.size() / 2);
     for (std::size_t p = 0; p < bytes.size(); ++p) {
-        const int high = kHexDigitValue[static_cast<unsigned char>(text[2 * p])];
-        const int low = kHexDigitValue[static_cast<unsigned char>(text[2 * p + 1])];
+        const int high = digit(text[2 * p]);
+        const int low = digit(text[2 * p + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[p] = static_cast<std::uint8_t>(high * 16 + low);
     }
     return bytes;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> parseHexPairs(std::string_view text)
+{
+    return parsePairs(text);
+}
+
+std::optional<std::vector<std::uint8_t>> parseHexPairs(std::u16string_view text)
+{
+    return parsePairs(text);
 }
 
 } // namespace protocol

@@ -55,7 +55,9 @@ inline std::string hexBytes(const std::vector<std::uint8_t> &bytes)
 }
 
 // Reads text as consecutive hex digit pairs (either case). Empty, odd-length
-// or non-hex text gives no value.
+// or non-hex text gives no value. The UTF-16 form reads a window's text as
+// it is held, without a conversion first.
 std::optional<std::vector<std::uint8_t>> parseHexPairs(std::string_view text);
+std::optional<std::vector<std::uint8_t>> parseHexPairs(std::u16string_view text);
 
 } // namespace protocol

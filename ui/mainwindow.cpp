@@ -366,6 +366,7 @@ void MainWindow::Cmd_Click(protocol::CommandId id)
     // The frame's bytes into the send text, two digits each, then its
     // checksum behind them; Comm_Send puts the send text on the line.
     const protocol::Bytes frame = protocol::commandFrame(spec, input);
+    m_sendText.reserve(2 * static_cast<qsizetype>(frame.size() + protocol::kChecksumBytes));
     for (const std::uint8_t byte : frame)
         appendToSendText(Pro_Pub::Dec_Hex2(byte));
     if (spec.addressed)
@@ -416,7 +417,9 @@ void MainWindow::Comm_Send()
 {
     // What is shown is what is sent: the send text read back as its bytes.
     // A write that loses the port shows what it tried to send.
-    if (const auto bytes = protocol::parseHexPairs(m_sendText.toStdString()))
+    const QStringView text(m_sendText);
+    if (const auto bytes = protocol::parseHexPairs(
+            std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size()))))
         writeBytes(*bytes);
     // On the line first, then on the screen: the box shows what was sent.
     showSendText();

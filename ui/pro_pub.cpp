@@ -23,7 +23,12 @@ QString Dec_Hex(std::int32_t n)
 
 QString Dec_Hex2(std::int32_t n)
 {
-    return (QStringLiteral("00") + Dec_Hex(n)).right(2);
+    // The last two digits of "00" + Dec_Hex(n) are those of n's low byte,
+    // and "00" where Dec_Hex gives nothing.
+    const auto low = static_cast<std::uint8_t>(n > 0 ? n & 0xFF : 0);
+    const QChar pair[2] = {QLatin1Char(protocol::kHexDigits[low >> 4]),
+                           QLatin1Char(protocol::kHexDigits[low & 0x0F])};
+    return QString(pair, 2);
 }
 
 void Comm_Open(const ui::PortControls &c, serial::SerialControl &comm, ui::Prompter &prompter,

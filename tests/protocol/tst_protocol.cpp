@@ -98,6 +98,10 @@ void TestProtocol::parseHexPairs_data()
     QTest::newRow("odd") << "A00" << false << "";
     QTest::newRow("not hex") << "0G" << false << "";
     QTest::newRow("blank inside") << "01 02" << false << "";
+    // Characters whose low byte is a digit's: a reading that keeps only the
+    // low byte of a wide character would take them for "A0" and "01".
+    QTest::newRow("wide, low byte a digit") << QString::fromUtf16(u"\u0141\u0130") << false << "";
+    QTest::newRow("full-width digits") << QString::fromUtf16(u"\uFF10\uFF11") << false << "";
 }
 
 void TestProtocol::parseHexPairs()
@@ -105,11 +109,16 @@ void TestProtocol::parseHexPairs()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(QString, roundTrip);
+    // The text as UTF-8 and as the UTF-16 a window holds: the same reading.
     const auto bytes = protocol::parseHexPairs(text.toStdString());
+    const auto wide = protocol::parseHexPairs(
+        std::u16string_view(QStringView(text).utf16(), static_cast<std::size_t>(text.size())));
     QCOMPARE(bytes.has_value(), valid);
+    QCOMPARE(wide.has_value(), valid);
     if (valid) {
         QCOMPARE(bytes->size(), std::size_t(text.size() / 2));
         QCOMPARE(hexOf(*bytes), roundTrip);
+        QVERIFY(*wide == *bytes);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "recordingprompter.h"
 #include "ui/mainwindow.h"
@@ -26,6 +27,7 @@ private slots:
     void crc16AppendsLowByteFirst();
     void decHexWrappers_data();
     void decHexWrappers();
+    void decHex2IsTheLastTwoOfDecHex();
     void serialErrorMessages_data();
     void serialErrorMessages();
     void confirmBox();
@@ -112,6 +114,26 @@ void TestWindowRoutines::decHexWrappers()
     QFETCH(QString, pair);
     QCOMPARE(Pro_Pub::Dec_Hex(n), digits);
     QCOMPARE(Pro_Pub::Dec_Hex2(n), pair);
+}
+
+void TestWindowRoutines::decHex2IsTheLastTwoOfDecHex()
+{
+    // Dec_Hex2 is defined as the last two characters of "00" + Dec_Hex(n);
+    // it must agree with that for every value, not only the rows above:
+    // all of the first three digits' range either side of zero, and the ends.
+    const auto composed = [](std::int32_t n) {
+        return (QStringLiteral("00") + Pro_Pub::Dec_Hex(n)).right(2);
+    };
+    std::vector<std::int32_t> values{INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 0xFF};
+    for (std::int32_t n = -0x1000; n <= 0x1000; ++n)
+        values.push_back(n);
+    for (const std::int32_t n : values) {
+        const QString pair = Pro_Pub::Dec_Hex2(n);
+        if (pair != composed(n))
+            QFAIL(qPrintable(QStringLiteral("Dec_Hex2(%1) gives \"%2\", not \"%3\"")
+                                 .arg(n)
+                                 .arg(pair, composed(n))));
+    }
 }
 
 void TestWindowRoutines::serialErrorMessages_data()
