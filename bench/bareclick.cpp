@@ -10,9 +10,9 @@
 // a pseudo-terminal whose far end it holds and clicks it through XTest,
 // giving it the keyboard focus before it presses a key.
 //
-//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT [--mnemonic] [--qserialport]
+//   alarm-bench-bare-click PORT_PATH FRAME_BYTES LEFT [--top TOP] [--mnemonic] [--qserialport]
 //
-// The window goes at x=LEFT on the top edge; --mnemonic gives the button a
+// The window goes at x=LEFT on the top edge, or at y=TOP; --mnemonic gives the button a
 // mnemonic (Alt+S), as the program's are; --qserialport writes through
 // QSerialPort::write() and flush() instead, as the program's serial control
 // does. Prints "ready=1 x=X y=Y
@@ -134,8 +134,11 @@ private:
 int main(int argc, char **argv)
 {
     bool mnemonic = false, throughPort = false, ok = argc >= 4;
+    int top = 0;
     for (int i = 4; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mnemonic") == 0)
+        if (std::strcmp(argv[i], "--top") == 0 && i + 1 < argc)
+            top = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--mnemonic") == 0)
             mnemonic = true;
         else if (std::strcmp(argv[i], "--qserialport") == 0)
             throughPort = true;
@@ -143,7 +146,9 @@ int main(int argc, char **argv)
             ok = false;
     }
     if (!ok) {
-        std::fprintf(stderr, "usage: %s PORT_PATH FRAME_BYTES LEFT [--mnemonic] [--qserialport]\n",
+        std::fprintf(stderr,
+                     "usage: %s PORT_PATH FRAME_BYTES LEFT [--top TOP] [--mnemonic] "
+                     "[--qserialport]\n",
                      argv[0]);
         return 2;
     }
@@ -161,7 +166,7 @@ int main(int argc, char **argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.resize(680, 523);
-    window.move(std::atoi(argv[3]), 0);
+    window.move(std::atoi(argv[3]), top);
     WritingButton button(mnemonic ? QStringLiteral("设置(&S)") : QStringLiteral("设置"), port,
                          throughPort, frame, &window);
     button.setGeometry(24, 200, 120, 32);

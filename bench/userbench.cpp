@@ -8,12 +8,13 @@
 //    the X display: the program's window as main() makes it, opened on a
 //    pseudo-terminal; alarm-bench-bare-click, a bare Qt window whose button
 //    writes a frame of the same length with write(2) from its mouse release,
-//    Space's release and Enter's press; and alarm-bench-bare-x, an Xlib
+//    Space's release and Enter's press, twice: plain, and with a mnemonic
+//    on its button as the program's window has one; and alarm-bench-bare-x, an Xlib
 //    window that does the same, the floor of any X client. This process is
 //    the user: it moves the pointer onto the button and presses and releases
 //    it through XTest (or gives the window the keyboard focus and presses
 //    Space or Enter), and it holds the far end of each window's line and
-//    notes when the first byte arrives. Each round launches the three, in
+//    notes when the first byte arrives. Each round launches the four, in
 //    shuffled order with a pause between the launches, and with all up runs
 //    the actions on them in one shuffled list. Run it under taskset with the
 //    X server (taskset -c 0-3 xvfb-run ...) so that every program compared
@@ -23,7 +24,7 @@
 //    and under X, shuffled (startup.h).
 //
 //   alarm-bench-user [--quick] [--rounds N] [--clicks N] [--keys N]
-//                    [--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic]
+//                    [--startup-runs N] [--no-startup] [--no-clicks]
 //                    [--bare-qserialport] [--window-bare-handler]
 //   alarm-bench-user --child-window | --child-startup ...  (internal)
 //   ALARM_BENCH_WRAP="valgrind --tool=callgrind ..." alarm-bench-user ...
@@ -56,6 +57,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -252,8 +254,8 @@ int runWindowChild(int argc, char **argv)
             std::fflush(stdout);
             return;
         }
-        std::printf("ready=1 x=%d y=%d right=%d window=%llu\n", at.x(), at.y(),
-                    window.frameGeometry().right(),
+        std::printf("ready=1 x=%d y=%d right=%d bottom=%d window=%llu\n", at.x(), at.y(),
+                    window.frameGeometry().right(), window.frameGeometry().bottom(),
                     static_cast<unsigned long long>(window.winId()));
         std::fflush(stdout);
     });
@@ -468,8 +470,11 @@ Action act(FakePointer &user, FarEnd &far, Input input, int timeoutMs)
     return a;
 }
 
-enum class Target { Window, Bare, BareX };
-constexpr int kTargets = 3;
+// The bare Qt window twice: as plain as a Qt window gets, and with one
+// mnemonic on its button, as the program's window has (退出(&E)), so that
+// Qt's own cost for a window with a mnemonic is in the same run.
+enum class Target { Window, Bare, BareMnemonic, BareX };
+constexpr int kTargets = 4;
 
 struct Options {
     int rounds = 10;
@@ -478,8 +483,7 @@ struct Options {
     int startupRuns = 30;
     int gapMs = 100;                // idle before each action
     int pauseMs = 1000;             // between one window's end and the next launch
-    bool bareMnemonic = false;      // the bare Qt window's button has a mnemonic
-    bool bareQSerialPort = false;   // and writes through QSerialPort
+    bool bareQSerialPort = false;   // the bare Qt windows write through QSerialPort
     bool windowBareHandler = false; // the window's Enter written by a bare handler
     bool startup = true;
     bool clicksToo = true;
@@ -513,8 +517,6 @@ bool readOptions(int argc, char **argv, Options &o)
             o.startup = false;
         } else if (std::strcmp(a, "--no-clicks") == 0) {
             o.clicksToo = false;
-        } else if (std::strcmp(a, "--bare-mnemonic") == 0) {
-            o.bareMnemonic = true;
         } else if (std::strcmp(a, "--bare-qserialport") == 0) {
             o.bareQSerialPort = true;
         } else if (std::strcmp(a, "--window-bare-handler") == 0) {
@@ -525,8 +527,8 @@ bool readOptions(int argc, char **argv, Options &o)
         if (!ok) {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--rounds N] [--clicks N] [--keys N] "
-                         "[--startup-runs N] [--no-startup] [--no-clicks] [--bare-mnemonic] "
-                         "[--bare-qserialport] [--window-bare-handler]\n",
+                         "[--startup-runs N] [--no-startup] [--no-clicks] [--bare-qserialport] "
+                         "[--window-bare-handler]\n",
                          argv[0]);
             return false;
         }
@@ -571,11 +573,12 @@ struct Samples {
     long long frameBytes = 0;           // bytes of one frame, as seen at the far end
 };
 
-// Where the bare windows' left edges go; the program's window is at the
-// top left, the bare Qt window beside it, the Xlib one under that, and all
-// are up at the same time.
+// Where the bare windows go; the program's window is at the top left, the
+// plain bare Qt window beside it, the one with a mnemonic under the
+// program's, the Xlib one under the plain one, and all are up at the same
+// time.
 constexpr int kBareLeft = 720;
-constexpr int kBareXTop = 600;
+constexpr int kLowerTop = 600;
 
 // A window that is up, with its button's centre on the screen and its
 // top-level's X window.
@@ -592,6 +595,8 @@ const char *targetName(Target t)
         return "alarm-tester";
     case Target::Bare:
         return "bare Qt window";
+    case Target::BareMnemonic:
+        return "bare Qt, mnemonic";
     case Target::BareX:
         return "bare Xlib window";
     }
@@ -605,22 +610,26 @@ public:
     // of its own, since a serial port is opened by one program at a time.
     ClickRun(const Options &o, PtyLine &line)
         : m_o(o),
-          m_far{FarEnd(line), FarEnd(m_bareLines[0]), FarEnd(m_bareLines[1])}
+          m_far{FarEnd(line), FarEnd(m_bareLines[0]), FarEnd(m_bareLines[1]),
+                FarEnd(m_bareLines[2])}
     {}
 
     bool isValid() const
     {
-        return m_user.isValid() && m_bareLines[0].isValid() && m_bareLines[1].isValid();
+        return m_user.isValid()
+            && std::all_of(m_bareLines.begin(), m_bareLines.end(),
+                           [](const PtyLine &l) { return l.isValid(); });
     }
 
-    // One round: the three windows launched in shuffled order, m_o.pauseMs
+    // One round: the four windows launched in shuffled order, m_o.pauseMs
     // apart; then their actions in one shuffled list, the pointer moved onto
     // the button each action is for (and, for a key, the keyboard focus
     // given to its window); then all ended. counted false: a warm-up of one
     // click each.
     bool round(bool counted, std::array<Samples, kTargets> &s)
     {
-        std::array<Target, kTargets> order{Target::Window, Target::Bare, Target::BareX};
+        std::array<Target, kTargets> order{Target::Window, Target::Bare, Target::BareMnemonic,
+                                           Target::BareX};
         std::shuffle(order.begin(), order.end(), m_random);
         std::array<Launched, kTargets> up;
         for (Target t : order) {
@@ -696,11 +705,13 @@ private:
             if (m_o.windowBareHandler)
                 args.emplace_back("--bare-handler");
             l.process = std::make_unique<WindowProcess>(selfPath(), args);
-        } else if (target == Target::Bare) {
-            std::vector<std::string> args{m_bareLines[0].slavePath().toStdString(), frame,
-                                          std::to_string(kBareLeft)};
-            if (m_o.bareMnemonic)
-                args.emplace_back("--mnemonic");
+        } else if (target == Target::Bare || target == Target::BareMnemonic) {
+            const bool mnemonic = target == Target::BareMnemonic;
+            std::vector<std::string> args{m_bareLines[mnemonic ? 1 : 0].slavePath().toStdString(),
+                                          frame, std::to_string(mnemonic ? 0 : kBareLeft)};
+            if (mnemonic) {
+                args.insert(args.end(), {"--top", std::to_string(kLowerTop), "--mnemonic"});
+            }
             if (m_o.bareQSerialPort)
                 args.emplace_back("--qserialport");
             l.process =
@@ -708,8 +719,8 @@ private:
         } else {
             l.process = std::make_unique<WindowProcess>(
                 siblingPath("alarm-bench-bare-x"),
-                std::vector<std::string>{m_bareLines[1].slavePath().toStdString(), frame,
-                                         std::to_string(kBareLeft), std::to_string(kBareXTop)});
+                std::vector<std::string>{m_bareLines[2].slavePath().toStdString(), frame,
+                                         std::to_string(kBareLeft), std::to_string(kLowerTop)});
         }
         const std::map<std::string, double> ready = l.process->waitLine("ready=", 20000);
         if (!ready.count("ready") || ready.at("ready") != 1 || !ready.count("window")) {
@@ -722,6 +733,13 @@ private:
         if (target == Target::Window && ready.count("right") && ready.at("right") >= kBareLeft) {
             std::fprintf(stderr, "alarm-tester's window reaches x=%.0f, under the bare window\n",
                          ready.at("right"));
+            return false;
+        }
+        if (target == Target::Window && ready.count("bottom") && ready.at("bottom") >= kLowerTop) {
+            std::fprintf(stderr,
+                         "alarm-tester's window reaches y=%.0f, under the bare window with a "
+                         "mnemonic\n",
+                         ready.at("bottom"));
             return false;
         }
         return true;
@@ -744,7 +762,7 @@ private:
     }
 
     const Options &m_o;
-    std::array<PtyLine, 2> m_bareLines; // the bare Qt window's, the Xlib one's
+    std::array<PtyLine, 3> m_bareLines; // the bare Qt windows', the Xlib one's
     std::array<FarEnd, kTargets> m_far; // [Target]
     FakePointer m_user;
     std::mt19937 m_random{25};
@@ -766,6 +784,14 @@ constexpr RatioOf kRatios[] = {
      Input::Space},
     {"alarm-tester Enter / bare Qt Enter", Target::Window, Input::Enter, Target::Bare,
      Input::Enter},
+    {"alarm-tester mouse / mnemonic mouse", Target::Window, Input::Mouse, Target::BareMnemonic,
+     Input::Mouse},
+    {"alarm-tester Space / mnemonic Space", Target::Window, Input::Space, Target::BareMnemonic,
+     Input::Space},
+    {"alarm-tester Enter / mnemonic Enter", Target::Window, Input::Enter, Target::BareMnemonic,
+     Input::Enter},
+    {"mnemonic Enter / bare Qt Enter", Target::BareMnemonic, Input::Enter, Target::Bare,
+     Input::Enter},
     {"bare Qt mouse / bare Xlib mouse", Target::Bare, Input::Mouse, Target::BareX, Input::Mouse},
     {"bare Qt Space / bare Xlib Space", Target::Bare, Input::Space, Target::BareX, Input::Space},
     {"bare Qt Enter / bare Xlib Enter", Target::Bare, Input::Enter, Target::BareX, Input::Enter},
@@ -773,6 +799,15 @@ constexpr RatioOf kRatios[] = {
     {"bare Qt Enter / its mouse", Target::Bare, Input::Enter, Target::Bare, Input::Mouse},
 };
 constexpr int kRatioCount = static_cast<int>(std::size(kRatios));
+constexpr bool isRatio(int k, Target a, Input ia, Target b, Input ib)
+{
+    return kRatios[k].a == a && kRatios[k].ia == ia && kRatios[k].b == b && kRatios[k].ib == ib;
+}
+// The targets name these by their place.
+static_assert(isRatio(0, Target::Window, Input::Mouse, Target::Bare, Input::Mouse));
+static_assert(isRatio(1, Target::Window, Input::Space, Target::Bare, Input::Space));
+static_assert(isRatio(2, Target::Window, Input::Enter, Target::Bare, Input::Enter));
+static_assert(isRatio(5, Target::Window, Input::Enter, Target::BareMnemonic, Input::Enter));
 
 struct ClickFiguresUser {
     bool ran = false, ok = false;
@@ -804,10 +839,10 @@ void printBreakdown(const Samples &s, int input)
 void printRatio(const char *name, const Quartiles &q)
 {
     if (!q.n) {
-        std::printf("   %-34s -\n", name);
+        std::printf("   %-36s -\n", name);
         return;
     }
-    std::printf("   %-34s %5.2fx  [%4.2f – %4.2f]  {%4.2f – %4.2f}  over %d rounds\n", name,
+    std::printf("   %-36s %5.2fx  [%4.2f – %4.2f]  {%4.2f – %4.2f}  over %d rounds\n", name,
                 q.median, q.q1, q.q3, q.low, q.high, q.n);
 }
 
@@ -870,17 +905,16 @@ void printClicksUser(const Options &o, const ClickFiguresUser &f)
         return;
     }
     std::printf(
-        "   %d rounds; each launches the three windows, in shuffled order %d ms apart, and\n"
+        "   %d rounds; each launches the four windows, in shuffled order %d ms apart, and\n"
         "   with all up does %d clicks and %d Space and %d Enter on each in one shuffled list,\n"
         "   the pointer moved onto the button (and for a key the focus given to its window)\n"
         "   and %d ms idle before each\n",
         o.rounds, o.pauseMs, o.clicks, o.keys, o.keys, o.gapMs);
-    std::printf("   frame: %lld bytes from the program's window, %lld from the bare Qt one, %lld "
-                "from the Xlib one%s\n",
-                f.all[0].frameBytes, f.all[1].frameBytes, f.all[2].frameBytes,
-                o.bareMnemonic ? "; the bare Qt button has a mnemonic" : "");
+    std::printf("   frame: %lld bytes from the program's window, %lld and %lld from the bare Qt "
+                "ones (plain; with a mnemonic, Alt+S), %lld from the Xlib one\n",
+                f.all[0].frameBytes, f.all[1].frameBytes, f.all[2].frameBytes, f.all[3].frameBytes);
     if (o.bareQSerialPort)
-        std::printf("   the bare Qt window writes through QSerialPort::write() and flush()\n");
+        std::printf("   the bare Qt windows write through QSerialPort::write() and flush()\n");
     if (o.windowBareHandler)
         std::printf("   the program's Enter is written by the bare window's handler, put in front\n"
                     "   of its button's own\n");
@@ -915,17 +949,22 @@ void printClickTargetsUser(const ClickFiguresUser &f)
 {
     if (!f.ran)
         return;
-    // The first three of kRatios: each input against the bare Qt window's.
-    const char *const names[kInputs] = {"click within 1.05x the bare Qt window",
-                                        "Space within 1.05x the bare Qt window's",
-                                        "Enter within 1.05x the bare Qt window's"};
-    for (int i = 0; i < kInputs; ++i) {
-        const Quartiles q = quartiles(f.roundRatio[static_cast<std::size_t>(i)]);
+    // The first three of kRatios, each input against the plain bare Qt
+    // window's; then Enter against the bare window with a mnemonic, which
+    // is what is left when Enter's remainder over the plain one is Qt's
+    // shortcut handling for the mnemonic the window must have.
+    const std::pair<int, const char *> targets[] = {
+        {0, "click within 1.05x the bare Qt window"},
+        {1, "Space within 1.05x the bare Qt window's"},
+        {2, "Enter within 1.05x the bare Qt window's"},
+        {5, "or within 1.05x the one with a mnemonic"},
+    };
+    for (const auto &[k, name] : targets) {
+        const Quartiles q = quartiles(f.roundRatio[static_cast<std::size_t>(k)]);
         if (q.n)
-            std::printf("   %-40s %5.2fx  %s\n", names[i], q.median,
-                        verdict(f.ok && q.median <= 1.05));
+            std::printf("   %-40s %5.2fx  %s\n", name, q.median, verdict(f.ok && q.median <= 1.05));
         else
-            std::printf("   %-40s nothing written  %s\n", names[i], verdict(false));
+            std::printf("   %-40s nothing written  %s\n", name, verdict(false));
     }
 }
 
