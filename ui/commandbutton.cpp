@@ -18,7 +18,7 @@ bool pressesFocusedButton(const QKeyEvent *event)
 CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
 {
     connect(this, &QPushButton::clicked, this, [this] {
-        if (!m_reportedOnRelease)
+        if (!m_reportedFirst)
             emit activated();
     });
 }
@@ -37,19 +37,24 @@ void CommandButton::mouseReleaseEvent(QMouseEvent *event)
     const bool completesClick =
         event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint());
     if (completesClick) {
-        m_reportedOnRelease = true;
+        m_reportedFirst = true;
         emit activated();
     }
     QPushButton::mouseReleaseEvent(event);
-    m_reportedOnRelease = false;
+    m_reportedFirst = false;
 }
 
 void CommandButton::keyPressEvent(QKeyEvent *event)
 {
     // A push button in a dialog presses on Enter; in the window only as
-    // the default or an auto-default button, which this is not.
+    // the default or an auto-default button, which this is not. The press
+    // is reported first, as a release is, and click() then does what it
+    // always does: its pressed(), released() and clicked() come after.
     if (pressesFocusedButton(event)) {
+        m_reportedFirst = true;
+        emit activated();
         click();
+        m_reportedFirst = false;
         return;
     }
     QPushButton::keyPressEvent(event);
@@ -61,11 +66,11 @@ void CommandButton::keyReleaseEvent(QKeyEvent *event)
     // conditions; the repaint it does first is not waited for either.
     const bool completesClick = event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown();
     if (completesClick) {
-        m_reportedOnRelease = true;
+        m_reportedFirst = true;
         emit activated();
     }
     QPushButton::keyReleaseEvent(event);
-    m_reportedOnRelease = false;
+    m_reportedFirst = false;
 }
 
 } // namespace ui

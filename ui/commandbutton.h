@@ -19,8 +19,9 @@ public:
 
 signals:
     // Once per click. A mouse click and Space come on their release, before
-    // the button is drawn released; Enter on its press; mnemonics and
-    // click() come as clicked() does.
+    // the button is drawn released; Enter on its press, before the button's
+    // pressed(), released() and clicked(); mnemonics and click() come as
+    // clicked() does.
     void activated();
 
 protected:
@@ -32,7 +33,9 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
-    bool m_reportedOnRelease = false;
+    // Set while activated() has been emitted for the click QPushButton is
+    // completing, so that its clicked() does not report it again.
+    bool m_reportedFirst = false;
 };
 
 // Enter or keypad Enter, without other modifiers, not repeated: the key that
