@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace sim {
@@ -32,6 +33,9 @@ struct LogWriter::Shared {
 };
 
 namespace {
+// How long the thread gathers lines after a write before it takes them.
+constexpr std::chrono::microseconds kGather{200};
+
 bool writeAll(int fd, const std::string &text)
 {
     std::size_t at = 0;
@@ -140,6 +144,15 @@ void LogWriter::run(const std::shared_ptr<Shared> &shared)
         }
         if (shared->lines.empty())
             shared->written.notify_all();
+        // Lines that come while the thread is awake are taken with the next
+        // batch without waking it: after a write it gathers for a moment
+        // before it looks again, so a flood of lines costs the poster no
+        // wake-up per line, and a lone line waits that moment at most.
+        if (!shared->closing) {
+            lock.unlock();
+            std::this_thread::sleep_for(kGather);
+            lock.lock();
+        }
     }
 }
 
