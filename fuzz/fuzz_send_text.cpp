@@ -63,8 +63,32 @@ std::string hexOf(const std::vector<std::uint8_t> &bytes)
     return out;
 }
 
+// The text as the window holds it, UTF-16: each code unit a character.
+// It reads as the narrow text whose characters are the units, where every
+// unit is one byte wide; a wider unit is never a digit, whatever its low
+// byte is.
+void checkWideText(std::u16string_view units)
+{
+    const auto parsed = protocol::parseHexPairs(units);
+    std::string narrow;
+    bool allNarrow = true;
+    for (const char16_t u : units) {
+        allNarrow = allNarrow && u < 0x100;
+        narrow.push_back(static_cast<char>(u & 0xFF));
+    }
+    if (allNarrow) {
+        FUZZ_CHECK(parsed == protocol::parseHexPairs(narrow), fuzz::printable(narrow));
+    } else {
+        FUZZ_CHECK(!parsed, "a wide unit read as a digit in " + fuzz::printable(narrow));
+    }
+}
+
 void checkText(std::string_view text)
 {
+    std::u16string widened;
+    for (const char c : text)
+        widened.push_back(static_cast<unsigned char>(c));
+    checkWideText(widened);
     const auto parsed = protocol::parseHexPairs(text);
     const bool expected = goesOut(text);
     FUZZ_CHECK(parsed.has_value() == expected,
@@ -88,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     // The input as text typed or pasted into the send box.
     checkText(std::string_view(reinterpret_cast<const char *>(data), size));
+    // The input as UTF-16 code units, two bytes each.
+    std::u16string units(size / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    checkWideText(units);
 
     // The input as bytes: their text, each letter digit in the case a bit of
     // the input picks, must parse back to them.
