@@ -147,7 +147,6 @@ private:
 
         void add(int rate);
         void add(const ReadRates &other);
-        bool empty() const { return count == 0; }
         // "[9600 Bd] ", or nothing if no rate was noted.
         std::string label() const;
     };

@@ -97,20 +97,17 @@ private:
     // When every entry of pair is the same (digits of one width, no pair
     // kerned), a run's sum is its length times it, and no byte but the
     // text's last needs reading.
-    struct ByteAdvances {
-        std::array<qint32, 256> pair{};
-        std::array<qint32, 16> end{};
+    template<typename Advance> struct AdvanceTable {
+        std::array<Advance, 256> pair{};
+        std::array<Advance, 16> end{};
         bool uniform = false;
     };
+    using ByteAdvances = AdvanceTable<qint32>;
     // Both contexts' advances in one number, a0 + a1 * 2^32, so one addition
     // adds both and a run of digits-only text is measured for both shapings
     // in one pass. A sum of fewer than 2^31 / kLargestPaired advances splits
     // back exactly (splitPaired), negative advances included.
-    struct PairedAdvances {
-        std::array<qint64, 256> pair{};
-        std::array<qint64, 16> end{};
-        bool uniform = false;
-    };
+    using PairedAdvances = AdvanceTable<qint64>;
     static constexpr qint64 kLargestPaired = qint64(1) << 22;
 
     void measure();
