@@ -86,6 +86,7 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FONTCONFIG_FILE"), m_path);
+        env.insert(QString::fromLatin1(kMarker), m_path);
         env.remove(QStringLiteral("FONTCONFIG_PATH"));
         env.remove(QStringLiteral("FONTCONFIG_SYSROOT"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -93,7 +94,16 @@ public:
         child.start(QCoreApplication::applicationFilePath(), arguments);
     }
 
+    // Whether this process is such a child, reading a private directory.
+    static bool inChild()
+    {
+        const QString path = qEnvironmentVariable(kMarker);
+        return !path.isEmpty() && path == qEnvironmentVariable("FONTCONFIG_FILE");
+    }
+
 private:
+    static constexpr const char *kMarker = "ALARM_TEST_PRIVATE_FONTS";
+
     // The first file of that name under the system's font directories.
     static QString installedFontFile(const QString &name)
     {

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -24,6 +25,7 @@
 
 #include "support/difference.h"
 #include "support/linefaults.h"
+#include "privatefonts.h"
 #include "ui/appearance.h"
 #include "ui/controltable.h"
 #include "ui/receivebox/receivebox.h"
@@ -351,6 +353,27 @@ void TestReceiveBox::caretBoundariesFarIntoALongText()
     QFETCH(int, piece);
     QFETCH(bool, paint);
     QFETCH(QString, family);
+    if (!family.isEmpty() && !testsupport::PrivateFonts::inChild()) {
+        // Another face is read from the files the build depends on alone,
+        // in a child of this test that sees just them and the Song face.
+        const testsupport::PrivateFonts fonts(QStringList{testsupport::kSungtiFile}
+                                              + testsupport::kNotoSansFiles);
+        QVERIFY2(fonts.isValid(), qPrintable(fonts.error()));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        fonts.start(child,
+                    {QStringLiteral("%1:%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                                 QString::fromLatin1(QTest::currentDataTag()))});
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("PASS   : TestReceiveBox::%1(%2)")
+                                     .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                          QString::fromLatin1(QTest::currentDataTag()))),
+                 qPrintable(output));
+        return;
+    }
     if (!family.isEmpty()) {
         QFont font(family);
         font.setPixelSize(14);
